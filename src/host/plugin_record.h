@@ -1,0 +1,110 @@
+// The record through which the player and the plug-in meet, declared from the published
+// slot layout: 38 machine words, slot n at byte offset (n - 1) * sizeof(void*).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VQ_HOOK __cdecl  // the player calls every hook and host service with cdecl
+#else
+#define VQ_HOOK
+#endif
+
+// Interface version word of slot 1.
+enum { plugin_interface_version = (intptr_t)0xFF000101u };
+
+// Messages posted to the player's main window.
+enum {
+    host_message_title_update = 1024,      // WM_USER, wParam 0, lParam 243
+    host_title_update_lparam = 243,
+    host_message_end_of_stream = 1026,     // WM_USER + 2, wParam 0, lParam 0
+};
+
+// The player's audio output, reached through slot 38. Its first nine words belong to the
+// player and are never read here.
+struct output_module {
+    void* player_words[9];
+    int(VQ_HOOK* open)(int sample_rate, int channels, int bits, int buffer_ms, int prebuffer_ms);
+    void(VQ_HOOK* close)(void);
+    int(VQ_HOOK* write)(char* bytes, int count);
+    int(VQ_HOOK* can_write)(void);
+    int(VQ_HOOK* is_playing)(void);
+    int(VQ_HOOK* pause)(int paused);
+    void(VQ_HOOK* set_volume)(int volume);
+    void(VQ_HOOK* set_pan)(int pan);
+    void(VQ_HOOK* flush)(int time_ms);
+    int(VQ_HOOK* output_time)(void);
+    int(VQ_HOOK* written_time)(void);
+};
+
+struct plugin_record {
+    intptr_t version;                 // 1: plugin_interface_version
+    const char16_t* description;      // 2
+    void* main_window;                // 3: host
+    void* instance;                   // 4: host
+    const char* extensions;           // 5
+    intptr_t seekable;                // 6
+    intptr_t uses_output;             // 7
+    void(VQ_HOOK* configure)(void* parent);                                    // 8
+    void(VQ_HOOK* about)(void* parent);                                        // 9
+    int(VQ_HOOK* init)(void);                                                  // 10
+    void(VQ_HOOK* quit)(void);                                                 // 11
+    void(VQ_HOOK* describe_file)(const char16_t* path, char16_t* title, int* length_ms);  // 12
+    int(VQ_HOOK* info_box)(const char16_t* path, void* parent);                // 13
+    int(VQ_HOOK* recognize)(const char16_t* path);                             // 14
+    int(VQ_HOOK* play)(const char16_t* path);                                  // 15
+    void(VQ_HOOK* pause)(void);                                                // 16
+    void(VQ_HOOK* unpause)(void);                                              // 17
+    int(VQ_HOOK* is_paused)(void);                                             // 18
+    void(VQ_HOOK* stop)(void);                                                 // 19
+    int(VQ_HOOK* length)(void);                                                // 20
+    int(VQ_HOOK* output_time)(void);                                           // 21
+    void(VQ_HOOK* set_output_time)(int time_ms);                               // 22
+    void(VQ_HOOK* set_volume)(int volume);                                     // 23
+    void(VQ_HOOK* set_pan)(int pan);                                           // 24
+    void(VQ_HOOK* vis_init)(int latency_ms, int sample_rate);                  // 25: host
+    void(VQ_HOOK* vis_deinit)(void);                                           // 26: host
+    void(VQ_HOOK* add_pcm_first)(void* samples, int channels, int bits, int timestamp_ms);   // 27
+    void* vis_unused_28;                                                       // 28: never called
+    void* vis_unused_29;                                                       // 29
+    void(VQ_HOOK* add_pcm_second)(void* samples, int channels, int bits, int timestamp_ms);  // 30
+    void* vis_unused_31;                                                       // 31
+    void* vis_unused_32;                                                       // 32
+    void(VQ_HOOK* vis_set_info)(int sample_rate, int channels);                // 33: host
+    int(VQ_HOOK* dsp_is_active)(void);                                         // 34: host
+    int(VQ_HOOK* dsp_do_samples)(short* samples, int frames, int bits, int channels, int rate);  // 35
+    void(VQ_HOOK* equaliser)(int on, char* bands, int preamp);                 // 36
+    void(VQ_HOOK* set_info)(int bitrate_kbps, int rate_khz, int stereo, int synched);  // 37: host
+    output_module* output;                                                     // 38: host
+};
+
+// Slot n at (n - 1) words, on every build.
+#define VQ_SLOT_AT(field, n) static_assert(offsetof(plugin_record, field) == ((n) - 1) * sizeof(void*), #field)
+VQ_SLOT_AT(version, 1); VQ_SLOT_AT(description, 2); VQ_SLOT_AT(main_window, 3); VQ_SLOT_AT(instance, 4);
+VQ_SLOT_AT(extensions, 5); VQ_SLOT_AT(seekable, 6); VQ_SLOT_AT(uses_output, 7); VQ_SLOT_AT(configure, 8);
+VQ_SLOT_AT(about, 9); VQ_SLOT_AT(init, 10); VQ_SLOT_AT(quit, 11); VQ_SLOT_AT(describe_file, 12);
+VQ_SLOT_AT(info_box, 13); VQ_SLOT_AT(recognize, 14); VQ_SLOT_AT(play, 15); VQ_SLOT_AT(pause, 16);
+VQ_SLOT_AT(unpause, 17); VQ_SLOT_AT(is_paused, 18); VQ_SLOT_AT(stop, 19); VQ_SLOT_AT(length, 20);
+VQ_SLOT_AT(output_time, 21); VQ_SLOT_AT(set_output_time, 22); VQ_SLOT_AT(set_volume, 23); VQ_SLOT_AT(set_pan, 24);
+VQ_SLOT_AT(vis_init, 25); VQ_SLOT_AT(vis_deinit, 26); VQ_SLOT_AT(add_pcm_first, 27); VQ_SLOT_AT(vis_unused_28, 28);
+VQ_SLOT_AT(vis_unused_29, 29); VQ_SLOT_AT(add_pcm_second, 30); VQ_SLOT_AT(vis_unused_31, 31); VQ_SLOT_AT(vis_unused_32, 32);
+VQ_SLOT_AT(vis_set_info, 33); VQ_SLOT_AT(dsp_is_active, 34); VQ_SLOT_AT(dsp_do_samples, 35); VQ_SLOT_AT(equaliser, 36);
+VQ_SLOT_AT(set_info, 37); VQ_SLOT_AT(output, 38);
+static_assert(sizeof(plugin_record) == 38 * sizeof(void*), "38 slots");
+#undef VQ_SLOT_AT
+
+#define VQ_OP_AT(field, n) static_assert(offsetof(output_module, field) == (9 + (n) - 1) * sizeof(void*), #field)
+VQ_OP_AT(open, 1); VQ_OP_AT(close, 2); VQ_OP_AT(write, 3); VQ_OP_AT(can_write, 4); VQ_OP_AT(is_playing, 5);
+VQ_OP_AT(pause, 6); VQ_OP_AT(set_volume, 7); VQ_OP_AT(set_pan, 8); VQ_OP_AT(flush, 9); VQ_OP_AT(output_time, 10);
+VQ_OP_AT(written_time, 11);
+static_assert(sizeof(output_module) == 20 * sizeof(void*), "nine words and eleven operations");
+#undef VQ_OP_AT
+
+// The one record handed to the player; hooks of every subsystem are filled in statically.
+extern plugin_record the_plugin;
+
+// The 8-bit extension list of slot 5 (seven pairs, two NULs at the end) and its size in bytes.
+extern const char plugin_extension_list[];
+extern const size_t plugin_extension_list_size;
+
+void VQ_HOOK equaliser_hook(int on, char* bands, int preamp);

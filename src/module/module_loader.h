@@ -1,0 +1,35 @@
+// Loading a module through libxmp under the loader lock, and condensing it into a summary.
+#pragma once
+#include <stdint.h>
+#include <xmp.h>
+
+struct player_settings;
+
+enum { summary_max_songs = 255, summary_max_comment = 16384 };
+
+struct module_summary {
+    char name[64];
+    char type[64];
+    char* comment;  // owned; null when none
+    int32_t channels;
+    int32_t patterns;
+    int32_t instruments;
+    int32_t samples;
+    int32_t song_count;  // 1..255 in a built record
+    int32_t song_durations[summary_max_songs];
+    int32_t song_entry_points[summary_max_songs];
+};
+
+void init_loader_lock(void);
+void delete_loader_lock(void);
+// 0 loaded; -1 bad arguments or file not opened; -2 not MED/OctaMED; -3 libxmp failed.
+int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
+                           int info_only);
+int is_med_type(const char* text);
+int build_module_summary(xmp_context context, module_summary* summary);
+void free_module_summary(module_summary* summary);
+int32_t song_length_ms(const module_summary* summary, int play_all, int32_t index);
+
+// The folder a module is loaded from, by the rule of the loader (exposed for tests):
+// writes it into folder (capacity units) and terminates it.
+void module_folder_of(const char16_t* path, char16_t* folder, int capacity);

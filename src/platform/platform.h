@@ -1,0 +1,125 @@
+// What the plug-in needs of the operating system, in its own terms. One implementation per
+// system lives beside this header (windows/, linux/); nothing else knows which one it runs on.
+// Paths and user-visible texts are UTF-16 (char16_t) everywhere.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VQ_CALLBACK __stdcall  // dialog procedures use the window system's convention
+#else
+#define VQ_CALLBACK
+#endif
+
+// ---- threads -------------------------------------------------------------------------------
+struct platform_thread;
+typedef int (*platform_thread_entry)(void* argument);
+
+// Starts a thread at once with the default stack size; null when it cannot be created.
+platform_thread* platform_thread_start(platform_thread_entry entry, void* argument);
+// Waits up to timeout_ms for the thread to end: 1 when it has ended, 0 when it still runs.
+int platform_thread_wait(platform_thread* thread, int timeout_ms);
+// Releases the handle. A thread that still runs goes on running, detached.
+void platform_thread_close(platform_thread* thread);
+void platform_sleep_ms(int milliseconds);
+
+// ---- mutual exclusion ----------------------------------------------------------------------
+struct platform_lock {
+    alignas(16) unsigned char opaque[64];
+};
+void platform_lock_init(platform_lock* lock);
+void platform_lock_delete(platform_lock* lock);
+void platform_lock_enter(platform_lock* lock);
+void platform_lock_leave(platform_lock* lock);
+
+// ---- files and folders ---------------------------------------------------------------------
+// The separator that the system's own paths use (the library's file name is split at it).
+extern const char16_t platform_path_separator;
+
+// Opens a file for binary reading ("rb"); null when it cannot be opened, also when the path
+// is not valid UTF-16 (an unpaired surrogate never opens some other file).
+FILE* platform_open_read(const char16_t* path);
+// Seeks from the start of the file to a position that may not fit a 32-bit long; 0 on success.
+int platform_seek_from_start(FILE* file, uint32_t position);
+// Like GetCurrentDirectoryW: the length without the terminator when the directory fits into
+// capacity units, else the capacity it would need (terminator included); 0 on failure.
+int platform_get_current_directory(char16_t* buffer, int capacity);
+// 0 on success, -1 on failure.
+int platform_set_current_directory(const char16_t* path);
+// Like GetModuleFileNameW for the library whose instance handle the host gave: the length
+// of the path copied (cut to capacity - 1 and terminated), 0 on failure.
+int platform_module_file_name(void* instance, char16_t* buffer, int capacity);
+
+// ---- settings file (INI) -------------------------------------------------------------------
+// The integer value of key in section; fallback when the file, section or key is absent.
+int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback);
+// Writes key = value in section, creating what is missing and keeping everything else.
+// 0 on success, -1 on failure.
+int platform_ini_write_string(const char16_t* path, const char16_t* section, const char16_t* key,
+                              const char16_t* value);
+
+// ---- windows, messages and dialogs ---------------------------------------------------------
+// Window handles and the library instance are opaque words. Message and style numbers are
+// those of the Windows user interface, which is the contract the dialogs are specified in.
+enum {
+    vq_wm_close = 0x0010,
+    vq_wm_setfont = 0x0030,
+    vq_wm_getfont = 0x0031,
+    vq_wm_initdialog = 0x0110,
+    vq_wm_command = 0x0111,
+    vq_wm_user = 0x0400,
+
+    vq_cb_err = -1,
+    vq_cb_addstring = 0x0143,
+    vq_cb_getcursel = 0x0147,
+    vq_cb_setcursel = 0x014E,
+    vq_cb_getitemdata = 0x0150,
+    vq_cb_setitemdata = 0x0151,
+    vq_bm_getcheck = 0x00F0,
+    vq_bm_setcheck = 0x00F1,
+    vq_bst_checked = 1,
+
+    vq_idok = 1,
+    vq_idcancel = 2,
+
+    vq_mb_ok = 0x0,
+    vq_mb_iconwarning = 0x30,
+    vq_mb_iconinformation = 0x40,
+};
+
+// Window styles used by the dialogs.
+#define VQ_WS_CHILD 0x40000000u
+#define VQ_WS_VISIBLE 0x10000000u
+#define VQ_WS_DISABLED 0x08000000u
+#define VQ_WS_BORDER 0x00800000u
+#define VQ_WS_VSCROLL 0x00200000u
+#define VQ_WS_TABSTOP 0x00010000u
+#define VQ_CBS_DROPDOWNLIST 0x0003u
+#define VQ_BS_DEFPUSHBUTTON 0x0001u
+#define VQ_BS_AUTOCHECKBOX 0x0003u
+#define VQ_ES_MULTILINE 0x0004u
+#define VQ_ES_AUTOVSCROLL 0x0040u
+#define VQ_ES_READONLY 0x0800u
+
+typedef intptr_t(VQ_CALLBACK* platform_dialog_proc)(void* dialog, unsigned message, uintptr_t wparam,
+                                                     intptr_t lparam);
+
+// Posts (never sends) a message to a window; does nothing for a null window.
+void platform_post_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam);
+// A modal message box; returns the button pressed.
+int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags);
+
+// Runs a modal dialog from an in-memory DLGTEMPLATE; returns the value given to
+// platform_end_dialog, or -1 when the dialog could not be created.
+intptr_t platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
+                                      platform_dialog_proc procedure, intptr_t init_parameter);
+// Creates a child control of a predefined class ("STATIC", "COMBOBOX", "BUTTON", "EDIT");
+// the style is used as given. Null on failure.
+void* platform_create_control(void* parent, const char16_t* class_name, const char16_t* text,
+                              uint32_t style, int x, int y, int width, int height, int id, void* instance);
+intptr_t platform_send_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam);
+void* platform_dialog_item(void* dialog, int id);
+void platform_end_dialog(void* dialog, intptr_t result);
+void platform_set_user_data(void* window, intptr_t value);
+intptr_t platform_get_user_data(void* window);

@@ -1,0 +1,16 @@
+// The decode thread: renders 576-frame blocks, runs the echo and the player's DSP and
+// visualisation, writes to the output, serves seek/song/settings requests.
+#pragma once
+#include <stdint.h>
+
+enum {
+    decode_block_frames = 576,
+    decode_block_bytes = 2304,
+    decode_room_needed = 4608,
+    decode_max_frames_after_dsp = 1152,
+    decode_max_write = 8192,
+};
+
+int decode_thread(void* unused);
+int reposition(int32_t song, int32_t offset_ms, int32_t flush_time_ms);
+void post_title_update(void);

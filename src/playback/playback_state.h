@@ -1,0 +1,35 @@
+// The one playing file: its libxmp context, summary, echo, thread, and the flags and
+// requests through which the player's thread and the decode thread talk.
+#pragma once
+#include <atomic>
+#include <stdint.h>
+#include <xmp.h>
+#include "module/module_loader.h"
+
+struct echo_state;
+struct platform_thread;
+
+enum { playback_path_units = 1024 };
+
+struct playback_state {
+    xmp_context context;
+    platform_thread* thread;
+    int32_t output_open;
+    std::atomic<int32_t> stop_flag;
+    std::atomic<int32_t> pause_flag;
+    std::atomic<int32_t> seek_request;
+    std::atomic<int32_t> song_request;
+    std::atomic<int32_t> settings_changed;
+    module_summary summary;
+    char16_t path[playback_path_units];
+    std::atomic<int32_t> current_song;  // written by the decode thread, read by the player's
+    std::atomic<int32_t> length_ms;     // one whole word at a time
+    echo_state* echo;
+    int32_t volume;
+    int32_t pan;
+};
+
+extern playback_state playback;
+
+// Returns every field to its idle value except volume, pan and settings_changed.
+void reset_playback_state(void);

@@ -1,0 +1,15 @@
+// Modal dialogs built in memory: an empty template with caption, size and font; the dialog
+// procedure creates its own controls.
+#pragma once
+#include <stdint.h>
+#include "platform/platform.h"
+
+enum { dialog_template_bytes = 256, dialog_caption_max_units = 40 };
+
+// Writes the 256-byte template (exposed so that its bytes can be checked).
+void build_dialog_template(unsigned char block[dialog_template_bytes], const char16_t* caption,
+                           uint16_t width, uint16_t height);
+intptr_t run_dialog(void* parent, const char16_t* caption, uint16_t width, uint16_t height,
+                    platform_dialog_proc procedure, intptr_t init_parameter);
+void* add_child_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style,
+                        int x, int y, int width, int height, int id);

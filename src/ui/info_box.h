@@ -1,0 +1,20 @@
+// The info box of a module file, with its song chooser, and the About box.
+#pragma once
+#include <stdint.h>
+#include "host/plugin_record.h"
+#include "module/module_loader.h"
+#include "platform/platform.h"
+
+enum { info_text_units = 6000, info_id_text = 2001, info_id_song_list = 2002, info_id_play = 2003 };
+
+struct info_box_params {
+    char16_t info_text[info_text_units];
+    int32_t song_count;
+    int32_t song_durations[summary_max_songs];
+    int32_t selected_song;
+    int32_t is_playing_file;
+};
+
+int VQ_HOOK show_info_box(const char16_t* path, void* parent);
+intptr_t VQ_CALLBACK info_dialog_proc(void* dialog, unsigned message, uintptr_t wparam, intptr_t lparam);
+void VQ_HOOK show_about(void* parent);

@@ -1,0 +1,2 @@
+// Placeholder until the writer lands.
+#include "support/med_writer.h"
