@@ -225,6 +225,26 @@ TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
     EXPECT_EQ(length, durations[0] + durations[1] + durations[2]);
 }
 
+TEST_F(FileInfo, SongsOfKnownLengths)
+{
+    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {60000, 90000, 30000});
+    ASSERT_EQ(spec.song_rows.size(), 3u);
+    spec.name = "Suite";
+    std::u16string path = module_file("suite.mmd2", spec);
+    char16_t title[2048];
+    int length = 0;
+
+    current_settings.play_all = 1;
+    describe_file(path.c_str(), title, &length);
+    EXPECT_EQ(std::u16string(title), u"Suite");
+    EXPECT_EQ(length, 180000);
+
+    current_settings.play_all = 0;
+    describe_file(path.c_str(), title, &length);
+    EXPECT_EQ(std::u16string(title), u"Suite (1/3)");
+    EXPECT_EQ(length, 60000);
+}
+
 TEST_F(FileInfo, BlankNameGivesTheFileName)
 {
     med_module_spec spec;

@@ -256,7 +256,7 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
 {
     init_loader_lock();
     init_loader_lock();  // a second init keeps the one lock
-    enum { threads = 4, loads_per_thread = 8 };
+    enum { threads = 4, loads_per_thread = 64 };
     std::vector<std::u16string> paths;
     for (int t = 0; t < threads; t++) {
         fs::path sub = folder / ("t" + std::to_string(t));
@@ -393,6 +393,31 @@ TEST_F(Loader, SummaryOfAWrittenModule)
     free_module_summary(&summary);
     EXPECT_EQ(summary.comment, nullptr);
     EXPECT_EQ(summary.song_count, 3) << "freeing releases the comment only";
+}
+
+TEST_F(Loader, SummaryOfSongsOfKnownLengths)
+{
+    const std::vector<int> lengths = {1000, 2000, 3000, 450, 120000};
+    for (med_format format : {med_format_mmd0, med_format_mmd1, med_format_mmd2, med_format_mmd3}) {
+        SCOPED_TRACE((int)format);
+        med_module_spec spec = med_spec_with_song_lengths(format, lengths);
+        ASSERT_EQ(spec.song_rows.size(), lengths.size());
+        std::u16string path = module_file(folder / "songs.med", spec);
+        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+        module_summary summary = {};
+        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(summary.song_count, 5);
+        int32_t previous_entry = -1;
+        for (int i = 0; i < 5; i++) {
+            EXPECT_EQ(summary.song_durations[i], lengths[i]) << i;
+            EXPECT_GT(summary.song_entry_points[i], previous_entry) << i;
+            previous_entry = summary.song_entry_points[i];
+            EXPECT_EQ(song_length_ms(&summary, 0, i), lengths[i]);
+        }
+        EXPECT_EQ(summary.song_entry_points[0], 0);
+        EXPECT_EQ(song_length_ms(&summary, 1, 3), 126450);
+        free_module_summary(&summary);
+    }
 }
 
 TEST_F(Loader, SummaryOfEveryWrittenFormat)
