@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <xmp.h>
 
 #include "module/module_loader.h"
+#include "platform/platform.h"
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
@@ -49,6 +49,26 @@ int first_sample_length(xmp_context context)
     memset(&info, 0, sizeof info);
     xmp_get_module_info(context, &info);
     return info.mod && info.mod->smp > 0 ? info.mod->xxs[0].len : -1;
+}
+
+// One thread's share of concurrent loads: each load must see its own folder's instrument.
+struct load_worker {
+    const char16_t* path;
+    int sample_length;
+    int loads;
+    std::atomic<int>* wrong;
+};
+
+int run_load_worker(void* argument)
+{
+    load_worker* work = (load_worker*)argument;
+    xmp_context own = xmp_create_context();
+    for (int i = 0; i < work->loads; i++) {
+        if (load_module_locked(own, work->path, nullptr, 1) != 0 || first_sample_length(own) != work->sample_length)
+            work->wrong->fetch_add(1);
+    }
+    xmp_free_context(own);
+    return 0;
 }
 
 struct Loader : ::testing::Test {
@@ -264,19 +284,17 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
         bytes_file(sub / "wave", sample_bytes(100 + 100 * (size_t)t));
     }
     std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
+    std::vector<load_worker> work(threads);
+    std::vector<platform_thread*> workers;
     for (int t = 0; t < threads; t++) {
-        workers.emplace_back([&, t] {
-            xmp_context own = xmp_create_context();
-            for (int i = 0; i < loads_per_thread; i++) {
-                if (load_module_locked(own, paths[t].c_str(), nullptr, 1) != 0 ||
-                    first_sample_length(own) != 100 + 100 * t)
-                    wrong.fetch_add(1);
-            }
-            xmp_free_context(own);
-        });
+        work[t] = load_worker{paths[t].c_str(), 100 + 100 * t, loads_per_thread, &wrong};
+        workers.push_back(platform_thread_start(run_load_worker, &work[t]));
+        ASSERT_NE(workers.back(), nullptr);
     }
-    for (std::thread& w : workers) w.join();
+    for (platform_thread* w : workers) {
+        EXPECT_EQ(platform_thread_wait(w, 60000), 1);
+        platform_thread_close(w);
+    }
     delete_loader_lock();
     delete_loader_lock();  // and a second delete does nothing
     EXPECT_EQ(wrong.load(), 0);
