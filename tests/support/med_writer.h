@@ -77,10 +77,14 @@ struct med_mix_tag {
 
 struct med_module_spec {
     med_format format = med_format_mmd0;
-    std::string name = "Writer Test";       // song name (MMD: expansion song name); 8-bit bytes kept as they are
-    std::string annotation;                 // comment text, any bytes but 0; empty means none.
-                                            // MMD0/MMD1: expansion annotxt/annolen (libxmp's limit: 65536 bytes);
-                                            // MMD2/MMD3: also an MMDInfo text block, which libxmp reads
+    // Song name (MMD: the expansion's songname, written with its 0 byte; the MED formats have
+    // none). Any bytes are written as they are; libxmp 4.7.4 reports at most 64 bytes and turns
+    // every byte outside 0x20..0x7E into a space, dropping trailing spaces.
+    std::string name = "Writer Test";
+    // Comment text, any bytes but 0 (libxmp passes 0x80..0xFF through unchanged); empty means
+    // none. MMD0/MMD1: the expansion's annotxt/annolen (libxmp refuses more than 65536 bytes);
+    // MMD2/MMD3: annotxt too, and an MMDInfo text block, which is where libxmp reads it.
+    std::string annotation;
     int channels = 4;                       // tracks: MMD0/MMD1 1..16, MMD2/MMD3 1..64; the MED formats always 4
     // Songs that libxmp reports as separate sequences: song i lasts song_rows[i] rows (>= 1),
     // split into blocks of at most rows_per_block rows; every song but the last ends with a
