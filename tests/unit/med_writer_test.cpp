@@ -230,6 +230,35 @@ TEST_P(written_mmd, the_damaged_variants_are_refused_by_libxmp)
 INSTANTIATE_TEST_SUITE_P(mmd, written_mmd, ::testing::ValuesIn(mmd_formats),
                          [](const ::testing::TestParamInfo<med_format>& info) { return format_text(info.param); });
 
+struct channels_case {
+    med_format format;
+    int channels;
+};
+
+void PrintTo(const channels_case& c, std::ostream* out) { *out << format_text(c.format) << " " << c.channels; }
+
+class channel_counts : public ::testing::TestWithParam<channels_case> {};
+
+TEST_P(channel_counts, libxmp_sees_every_track_and_the_timing_holds)
+{
+    med_module_spec spec = med_spec_with_song_lengths(GetParam().format, {1000, 2000});
+    spec.channels = GetParam().channels;
+    const std::vector<uint8_t> module = write_med_module(spec);
+    const libxmp_facts facts = load_libxmp_facts(module);
+    ASSERT_EQ(facts.load_result, 0);
+    EXPECT_EQ(facts.channels, GetParam().channels);
+    EXPECT_EQ(facts.durations, (std::vector<int>{1000, 2000}));
+    EXPECT_GT(rendered_peak(module, 1, 11025), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, channel_counts,
+                         ::testing::Values(channels_case{med_format_mmd0, 1}, channels_case{med_format_mmd0, 8},
+                                           channels_case{med_format_mmd1, 16}, channels_case{med_format_mmd2, 6},
+                                           channels_case{med_format_mmd3, 64}),
+                         [](const ::testing::TestParamInfo<channels_case>& info) {
+                             return format_text(info.param.format) + "_" + std::to_string(info.param.channels);
+                         });
+
 // Song lengths in ms → libxmp's durations, exactly.
 struct length_case {
     std::vector<int> lengths_ms;
