@@ -1,34 +1,18 @@
 #include "support/scratch_folder.h"
 
-#include <filesystem>
-#include <random>
-#include <system_error>
+#include "support/test_folder.h"
 
 scratch_folder::scratch_folder()
 {
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error) return;
-    std::random_device seed;
-    for (int attempt = 0; attempt < 16; attempt++) {
-        auto candidate = base / ("velloq-test-" + std::to_string(seed()));
-        if (std::filesystem::create_directory(candidate, error)) {
-            path = candidate.string();
-            return;
-        }
-    }
+    path = writer_path(make_test_folder("playback"));
 }
 
 scratch_folder::~scratch_folder()
 {
-    if (path.empty()) return;
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
+    if (!path.empty()) remove_test_folder(std::filesystem::path(path));
 }
 
-std::u16string to_u16(const std::string& text)
+std::u16string to_u16(const std::string& path)
 {
-    std::u16string out;
-    for (unsigned char c : text) out.push_back((char16_t)c);  // temp paths are plain ASCII
-    return out;
+    return u16_path(std::filesystem::path(path));
 }

@@ -1,5 +1,5 @@
-// Test support: a fresh temporary folder that is removed with everything in it, and UTF-16
-// paths for the plug-in's hooks.
+// Test support: a fresh temporary folder (test_folder.h) that goes away with its owner, and
+// UTF-16 paths for the plug-in's hooks from the narrow paths the tests keep.
 #pragma once
 #include <string>
 
@@ -7,7 +7,9 @@ struct scratch_folder {
     std::string path;  // empty when it could not be made
     scratch_folder();
     ~scratch_folder();
+    scratch_folder(const scratch_folder&) = delete;
+    scratch_folder& operator=(const scratch_folder&) = delete;
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-std::u16string to_u16(const std::string& utf8_ascii);
+std::u16string to_u16(const std::string& path);
