@@ -2,7 +2,8 @@
 // modules in the same run. Each iteration plays a module from the play hook to its last
 // write (an output that always has room and a clock that keeps up with whatever it is fed),
 // then renders it again with nothing but xmp_play_buffer. Reported per module:
-//   ratio        libxmp's time / the plug-in's time (1.0 means no overhead at all)
+//   ratio        libxmp's best time / the plug-in's best time (1.0 means no overhead at all);
+//                ratio_mean the same from the mean times
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
 // and separately the delay from a set-output-time call to the output's flush.
@@ -21,6 +22,7 @@
 
 #include "host/plugin_record.h"
 #include "platform/linux/headless.h"
+#include "playback/echo_mixer.h"
 #include "playback/play_stop.h"
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
@@ -166,8 +168,12 @@ double libxmp_loop_seconds(const std::string& path, int64_t* bytes)
         xmp_free_context(context);
         return 0;
     }
+    // The settings the plug-in applies with its defaults.
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     xmp_set_player(context, XMP_PLAYER_MIX, 100);
+    xmp_set_player(context, XMP_PLAYER_DSP, 0);
+    int flags = xmp_get_player(context, XMP_PLAYER_CFLAGS);
+    xmp_set_player(context, XMP_PLAYER_CFLAGS, (flags < 0 ? 0 : flags) & ~XMP_FLAGS_A500);
     int16_t block[576 * 2];
     int64_t total = 0;
     while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) {
@@ -191,6 +197,7 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
     std::u16string wide;
     for (char c : module->path) wide.push_back((char16_t)(unsigned char)c);
     double plugin_total = 0, libxmp_total = 0, first_write_total = 0;
+    double plugin_best = 1e9, libxmp_best = 1e9;
     int64_t libxmp_bytes = 0, plugin_bytes = 0;
     for (auto _ : state) {
         reset_output();
@@ -199,19 +206,24 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
             state.SkipWithError("play failed");
             return;
         }
-        while (!ended.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         double plugin = (last_write_ns.load() - started) * 1e-9;
         first_write_total += (first_write_ns.load() - started) * 1e-9;
         plugin_bytes = bytes_written.load();
         the_plugin.stop();
         state.SetIterationTime(plugin);
         plugin_total += plugin;
-        libxmp_total += libxmp_loop_seconds(module->path, &libxmp_bytes);
+        if (plugin < plugin_best) plugin_best = plugin;
+        double libxmp = libxmp_loop_seconds(module->path, &libxmp_bytes);
+        libxmp_total += libxmp;
+        if (libxmp < libxmp_best) libxmp_best = libxmp;
     }
     if (plugin_bytes != libxmp_bytes) state.SkipWithError("the two paths rendered different amounts");
     double iterations = (double)state.iterations();
     double seconds_of_audio = plugin_bytes / 176400.0;
-    state.counters["ratio"] = libxmp_total / plugin_total;
+    // Best of the iterations against best: other work on a shared machine only ever adds time.
+    state.counters["ratio"] = libxmp_best / plugin_best;
+    state.counters["ratio_mean"] = libxmp_total / plugin_total;
     state.counters["realtime_x"] = seconds_of_audio * iterations / plugin_total;
     state.counters["libxmp_realtime_x"] = seconds_of_audio * iterations / libxmp_total;
     state.counters["first_write_us"] = first_write_total / iterations * 1e6;
@@ -247,6 +259,21 @@ void BM_SeekToFlush(benchmark::State& state, const bench_module* module, bool bu
     }
     the_plugin.stop();
 }
+
+// The echo's share of a block: one 576-frame block through a 150 ms cross echo.
+void BM_EchoBlock(benchmark::State& state)
+{
+    echo_state* echo = nullptr;
+    echo_create(&echo, 2, 3, 150, 44100);
+    int16_t block[576 * 2];
+    for (int i = 0; i < 576 * 2; i++) block[i] = (int16_t)(i * 37);
+    for (auto _ : state) {
+        echo_process(echo, block, 576);
+        benchmark::DoNotOptimize(block);
+    }
+    echo_destroy(&echo);
+}
+BENCHMARK(BM_EchoBlock);
 
 }  // namespace
 

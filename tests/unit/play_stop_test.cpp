@@ -348,6 +348,19 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
     }
 }
 
+TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsTakenWithoutTheFilesScaling)
+{
+    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {500});
+    spec.echo_type = 1;
+    spec.stereo_separation = 2;
+    std::string path = write_module("scaled.mmd2", spec);
+    playback.settings_changed.exchange(1);  // raised while nothing played
+    play_waiting(path);
+    ASSERT_TRUE(wait_for_idle_pass());
+    EXPECT_EQ(playback.settings_changed.load(), 0);
+    EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), 100) << "the plain setting applies";
+}
+
 TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)
 {
     struct {
