@@ -167,11 +167,16 @@ static void render_until_end(decode_session* session)
     int16_t output[decode_max_frames_after_dsp * 2];
     while (!stopping(session)) {
         int32_t song_request = -1, seek_request = -1, settings_changed = 0;
-        if (!decode_session_enter(session)) return;
-        song_request = playback.song_request.exchange(-1);
-        seek_request = playback.seek_request.exchange(-1);
-        settings_changed = playback.settings_changed.exchange(0);
-        decode_session_leave(session);
+        // Plain loads first: most passes find nothing to take and need no exchange.
+        if (playback.song_request.load(std::memory_order_relaxed) != -1 ||
+            playback.seek_request.load(std::memory_order_relaxed) != -1 ||
+            playback.settings_changed.load(std::memory_order_relaxed) != 0) {
+            if (!decode_session_enter(session)) return;
+            song_request = playback.song_request.exchange(-1);
+            seek_request = playback.seek_request.exchange(-1);
+            settings_changed = playback.settings_changed.exchange(0);
+            decode_session_leave(session);
+        }
 
         if (settings_changed) apply_changed_settings(session);
         if (song_request >= 0) serve_song_request(session, song_request);
@@ -202,11 +207,11 @@ static void render_until_end(decode_session* session)
         // writes nothing more.
         if (stopping(session)) return;
 
-        if (frames >= decode_block_frames) {
+        auto add_pcm_first = the_plugin.add_pcm_first;
+        auto add_pcm_second = the_plugin.add_pcm_second;
+        if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
             int timestamp = out->written_time();
-            auto add_pcm_first = the_plugin.add_pcm_first;
             if (add_pcm_first) add_pcm_first(output, 2, 16, timestamp);
-            auto add_pcm_second = the_plugin.add_pcm_second;
             if (add_pcm_second) add_pcm_second(output, 2, 16, timestamp);
         }
         write_block(session, out, (char*)output, frames * 4);
