@@ -26,7 +26,7 @@
 #include "playback/play_stop.h"
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
-#include "support/scratch_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -97,15 +97,15 @@ struct bench_module {
     std::string path;
 };
 
-scratch_folder* module_folder;
+std::filesystem::path module_folder;
 std::vector<bench_module> modules;
 
 // A busy module: every track plays a note every other row, from several waveforms.
-med_module_spec busy_spec(med_format format, int channels, int seconds, int echo_type)
+med_module_spec busy_tune(med_format format, int channels, int seconds, int echo_type)
 {
-    med_module_spec spec = med_spec_with_song_lengths(format, {seconds * 1000});
-    spec.channels = channels;
-    spec.instruments.clear();
+    med_module_spec tune = med_spec_with_song_lengths(format, {seconds * 1000});
+    tune.channels = channels;
+    tune.instruments.clear();
     const med_waveform waves[] = {med_wave_square, med_wave_saw, med_wave_triangle, med_wave_sine, med_wave_noise};
     for (int i = 0; i < 5; i++) {
         med_instrument instrument;
@@ -113,9 +113,9 @@ med_module_spec busy_spec(med_format format, int channels, int seconds, int echo
         instrument.waveform = waves[i];
         instrument.cycle_length = 16 + 8 * i;
         instrument.volume = 48;
-        spec.instruments.push_back(instrument);
+        tune.instruments.push_back(instrument);
     }
-    int rows = spec.song_rows[0];
+    int rows = tune.song_rows[0];
     std::vector<med_cell> cells((size_t)rows * channels);
     for (int row = 0; row < rows; row += 2)
         for (int channel = 0; channel < channels; channel++) {
@@ -123,18 +123,18 @@ med_module_spec busy_spec(med_format format, int channels, int seconds, int echo
             cell.note = (uint8_t)(13 + (row * 7 + channel * 5) % 36);
             cell.instrument = (uint8_t)(1 + (row / 2 + channel) % 5);
         }
-    spec.song_notes = {cells};
-    spec.echo_type = (uint8_t)echo_type;
-    spec.echo_depth = 3;
-    spec.echo_length = 150;
-    spec.track_pans = true;
-    spec.track_pan_values.assign((size_t)channels, 0);
-    return spec;
+    tune.song_notes = {cells};
+    tune.echo_type = (uint8_t)echo_type;
+    tune.echo_depth = 3;
+    tune.echo_length = 150;
+    tune.track_pans = true;
+    tune.track_pan_values.assign((size_t)channels, 0);
+    return tune;
 }
 
 void make_modules(void)
 {
-    module_folder = new scratch_folder();
+    module_folder = make_test_folder("decode-bench");
     struct {
         const char* name;
         med_format format;
@@ -145,8 +145,8 @@ void make_modules(void)
         {"mmd3_16ch_echo_60s", med_format_mmd3, 16, 60, 1},
     };
     for (auto& m : made) {
-        std::string path = module_folder->file(std::string(m.name) + ".med");
-        if (write_med_file(path, busy_spec(m.format, m.channels, m.seconds, m.echo))) modules.push_back({m.name, path});
+        std::string path = writer_path(module_folder / (std::string(m.name) + ".med"));
+        if (write_med_file(path, busy_tune(m.format, m.channels, m.seconds, m.echo))) modules.push_back({m.name, path});
     }
     const char* corpus = getenv("VELLOQ_CORPUS_DIR");
     std::string med = std::string(corpus && corpus[0] ? corpus : "../shared/corpus") + "/med";
@@ -301,6 +301,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     the_plugin.main_window = nullptr;
     the_plugin.output = nullptr;
-    delete module_folder;
+    remove_test_folder(module_folder);
     return 0;
 }

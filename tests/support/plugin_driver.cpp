@@ -1,7 +1,12 @@
 #include "support/plugin_driver.h"
 
 #include "host/plugin_record.h"
-#include "support/scratch_folder.h"
+#include "support/test_folder.h"
+
+std::u16string to_u16(const std::string& path)
+{
+    return u16_path(std::filesystem::path(path));
+}
 
 int play_file(const std::string& path)
 {

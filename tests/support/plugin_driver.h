@@ -7,7 +7,9 @@
 
 #include "support/test_events.h"
 
-int play_file(const std::string& path);  // the play hook with the path widened to UTF-16
+// A narrow test path as the UTF-16 path the host hands the plug-in.
+std::u16string to_u16(const std::string& path);
+int play_file(const std::string& path);  // the play hook with that path
 int posted(int64_t message);             // messages of that kind posted so far
 // Waits for the end-of-stream message; false when it did not come in time.
 bool wait_for_end_of_stream(int timeout_ms);

@@ -34,9 +34,9 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        med_module_spec spec = med_spec_with_song_lengths(c.format, {1500});
-        spec.channels = c.channels;
-        std::string path = write_module("one_song.med", spec);
+        med_module_spec tune = med_spec_with_song_lengths(c.format, {1500});
+        tune.channels = c.channels;
+        std::string path = write_module("one_song.med", tune);
         current_settings = c.settings;
         test_host_install();
         ASSERT_EQ(play_file(path), 0);
@@ -363,8 +363,8 @@ TEST_F(DecodeThread, HostDspDecidesWhatIsWrittenAndShown)
         {"exactly 576", dsp_fixed, 576, 2304, true},
         {"inactive", dsp_inactive, 0, 2304, true},
     };
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd1, {500});
-    std::string path = write_module("short.med", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd1, {500});
+    std::string path = write_module("short.med", tune);
     std::vector<int16_t> reference = reference_render(path, reference_options());
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,9 +60,9 @@ void expect_idle(void)
 
 TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd1, {1000, 2000});
-    spec.name = "Ordered";
-    std::string path = write_module("ordered.mmd1", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd1, {1000, 2000});
+    tune.name = "Ordered";
+    std::string path = write_module("ordered.mmd1", tune);
     test_host_install();
     the_plugin.set_volume(100);
     the_plugin.set_pan(-20);
@@ -128,12 +128,12 @@ TEST_F(PlayStop, EmptyOrNullPathIsRefusedAndTheFilePlayingGoesOn)
 TEST_F(PlayStop, EveryFailureReleasesWhatWasTaken)
 {
     std::string good = three_songs();
-    std::string other = folder.file("other.mod");
+    std::string other = file("other.mod");
     ASSERT_TRUE(write_bytes_file(other, write_protracker_module()));
-    std::string garbage = folder.file("garbage.med");
+    std::string garbage = file("garbage.med");
     ASSERT_TRUE(write_bytes_file(garbage, std::vector<uint8_t>(3000, 0x5A)));
     std::vector<uint8_t> truncated = truncate_module(write_med_module(med_spec_with_song_lengths(med_format_mmd2, {1000})), 60);
-    std::string damaged = folder.file("damaged.mmd2");
+    std::string damaged = file("damaged.mmd2");
     ASSERT_TRUE(write_bytes_file(damaged, truncated));
 
     struct {
@@ -143,7 +143,7 @@ TEST_F(PlayStop, EveryFailureReleasesWhatWasTaken)
         int latency;
         int opens;  // open calls expected
     } cases[] = {
-        {"missing file", folder.file("missing.med"), true, 30, 0},
+        {"missing file", file("missing.med"), true, 30, 0},
         {"another tracker's module", other, true, 30, 0},
         {"not a module", garbage, true, 30, 0},
         {"damaged module", damaged, true, 30, 0},
@@ -200,12 +200,12 @@ TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
 
 TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {1000});
-    spec.annotation = "a comment that the summary copies";
-    spec.echo_type = 1;
-    spec.echo_depth = 2;
-    spec.echo_length = 50;
-    std::string path = write_module("echo.mmd2", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {1000});
+    tune.annotation = "a comment that the summary copies";
+    tune.echo_type = 1;
+    tune.echo_depth = 2;
+    tune.echo_length = 50;
+    std::string path = write_module("echo.mmd2", tune);
     play_waiting(path);
     ASSERT_NE(playback.echo, nullptr);
     ASSERT_NE(playback.summary.comment, nullptr);
@@ -248,7 +248,7 @@ TEST_F(PlayStop, StopWithNothingPlayingOnlyDeinitialisesTheVisualisation)
 
 TEST_F(PlayStop, LongPathIsKeptCutTo1023Units)
 {
-    std::string dir = folder.path;
+    std::string dir = folder;
     while (dir.size() < 1100) {
         dir += "/" + std::string(200, 'd');
         ASSERT_TRUE(std::filesystem::create_directory(dir) || std::filesystem::exists(dir));
@@ -286,16 +286,16 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
     const int separation = 50;  // pulls libxmp's own panning away from the hard pattern
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        med_module_spec spec = med_spec_with_song_lengths(c.format, {500});
-        spec.channels = c.channels;
-        spec.echo_type = c.echo_type;
-        spec.echo_depth = 1;
-        spec.echo_length = 20;
-        spec.track_pans = c.track_pans;
-        spec.track_pan_values.assign({-8, 12, 4, -16, 0, 6});
-        spec.track_pan_values.resize((size_t)c.channels);
-        spec.song_flags = c.free_pan ? 0x02 : 0x00;
-        std::string path = write_module("pan.med", spec);
+        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        tune.channels = c.channels;
+        tune.echo_type = c.echo_type;
+        tune.echo_depth = 1;
+        tune.echo_length = 20;
+        tune.track_pans = c.track_pans;
+        tune.track_pan_values.assign({-8, 12, 4, -16, 0, 6});
+        tune.track_pan_values.resize((size_t)c.channels);
+        tune.song_flags = c.free_pan ? 0x02 : 0x00;
+        std::string path = write_module("pan.med", tune);
         current_settings.separation = separation;
         play_waiting(path);
 
@@ -336,10 +336,10 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
     for (auto& c : cases) {
         SCOPED_TRACE("echo " + std::to_string(c.echo_type) + ", file separation " +
                      std::to_string(c.stereo_separation) + ", setting " + std::to_string(c.setting));
-        med_module_spec spec = med_spec_with_song_lengths(c.format, {500});
-        spec.echo_type = c.echo_type;
-        spec.stereo_separation = c.stereo_separation;
-        std::string path = write_module("separation.med", spec);
+        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        tune.echo_type = c.echo_type;
+        tune.stereo_separation = c.stereo_separation;
+        std::string path = write_module("separation.med", tune);
         current_settings.separation = c.setting;
         play_waiting(path);
         EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
@@ -350,10 +350,10 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
 
 TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsTakenWithoutTheFilesScaling)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {500});
-    spec.echo_type = 1;
-    spec.stereo_separation = 2;
-    std::string path = write_module("scaled.mmd2", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {500});
+    tune.echo_type = 1;
+    tune.stereo_separation = 2;
+    std::string path = write_module("scaled.mmd2", tune);
     playback.settings_changed.exchange(1);  // raised while nothing played
     play_waiting(path);
     ASSERT_TRUE(wait_for_idle_pass());
@@ -379,13 +379,13 @@ TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)
     };
     for (auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + ", depth " + std::to_string(c.depth));
-        med_module_spec spec = med_spec_with_song_lengths(c.format, {500});
-        spec.echo_type = c.type;
-        spec.echo_depth = c.depth;
-        spec.echo_length = c.length_ms;
-        spec.track_pans = true;  // keeps cross echo from hard panning MMD3 files
-        spec.track_pan_values.assign(4, 0);
-        std::string path = write_module("echo.med", spec);
+        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        tune.echo_type = c.type;
+        tune.echo_depth = c.depth;
+        tune.echo_length = c.length_ms;
+        tune.track_pans = true;  // keeps cross echo from hard panning MMD3 files
+        tune.track_pan_values.assign(4, 0);
+        std::string path = write_module("echo.med", tune);
         play_waiting(path);
         if (!c.echo) {
             EXPECT_EQ(playback.echo, nullptr);
@@ -401,13 +401,13 @@ TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)
 
 TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd3, {1000, 1500});
-    spec.echo_type = 2;
-    spec.echo_depth = 2;
-    spec.echo_length = 120;
-    spec.track_pans = true;
-    spec.track_pan_values = {-16, 16, 0, 8};
-    std::string path = write_module("cross.mmd3", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd3, {1000, 1500});
+    tune.echo_type = 2;
+    tune.echo_depth = 2;
+    tune.echo_length = 120;
+    tune.track_pans = true;
+    tune.track_pan_values = {-16, 16, 0, 8};
+    std::string path = write_module("cross.mmd3", tune);
     current_settings.play_all = 1;
     test_host_install();
     ASSERT_EQ(play_file(path), 0);
@@ -429,11 +429,11 @@ TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
 // returns, the thread ends without touching the new playback and frees what it kept.
 TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItself)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {3000});
-    spec.echo_type = 1;
-    spec.echo_depth = 1;
-    spec.echo_length = 100;
-    std::string stuck_file = write_module("stuck.mmd2", spec);
+    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {3000});
+    tune.echo_type = 1;
+    tune.echo_depth = 1;
+    tune.echo_length = 100;
+    std::string stuck_file = write_module("stuck.mmd2", tune);
     std::string next_file = write_module("next.med", med_spec_with_song_lengths(med_format_mmd0, {500}));
 
     stop_playback_wait_ms = 300;

@@ -14,7 +14,6 @@
 #include "playback/play_stop.h"
 #include "support/plugin_driver.h"
 #include "support/reference_render.h"
-#include "support/scratch_folder.h"
 #include "support/test_host.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// A test fixture for playback through the_plugin: a scratch folder for
+// A test fixture for playback through the_plugin: a fresh folder for
 // modules, the test host installed per test, and the current settings restored afterwards.
 #pragma once
 #include <gtest/gtest.h>
@@ -10,20 +10,21 @@
 #include "support/med_writer.h"
 #include "support/plugin_driver.h"
 #include "support/reference_render.h"
-#include "support/scratch_folder.h"
+#include "support/test_folder.h"
 #include "support/test_host.h"
 #include "playback/play_stop.h"
 
 class PlaybackFixture : public ::testing::Test {
 protected:
-    scratch_folder folder;
+    std::string folder;  // a fresh temporary folder for this test
     player_settings saved_settings{};
 
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the module into the scratch folder and returns its path.
-    std::string write_module(const std::string& name, const med_module_spec& spec);
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    // Writes the module into the test's folder and returns its path.
+    std::string write_module(const std::string& name, const med_module_spec& tune);
     // Three songs of 1000, 2000 and 3000 ms.
     std::string three_songs(med_format format = med_format_mmd1);
     // Plays with the output reporting no room, so the decode thread waits at the top of its
@@ -38,7 +39,8 @@ protected:
 
 inline void PlaybackFixture::SetUp()
 {
-    ASSERT_FALSE(folder.path.empty()) << "no scratch folder";
+    folder = writer_path(make_test_folder("playback"));
+    ASSERT_FALSE(folder.empty()) << "no temporary folder";
     saved_settings = current_settings;
 }
 
@@ -47,20 +49,21 @@ inline void PlaybackFixture::TearDown()
     test_host_uninstall();
     current_settings = saved_settings;
     stop_playback_wait_ms = 10000;
+    if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
 }
 
-inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_spec& spec)
+inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_spec& tune)
 {
-    std::string path = folder.file(name);
-    EXPECT_TRUE(write_med_file(path, spec)) << path;
+    std::string path = file(name);
+    EXPECT_TRUE(write_med_file(path, tune)) << path;
     return path;
 }
 
 inline std::string PlaybackFixture::three_songs(med_format format)
 {
-    med_module_spec spec = med_spec_with_song_lengths(format, {1000, 2000, 3000});
-    EXPECT_EQ(spec.song_rows.size(), 3u);
-    return write_module("three_songs.med", spec);
+    med_module_spec tune = med_spec_with_song_lengths(format, {1000, 2000, 3000});
+    EXPECT_EQ(tune.song_rows.size(), 3u);
+    return write_module("three_songs.med", tune);
 }
 
 inline void PlaybackFixture::play_waiting(const std::string& path, const test_host_options& host,
