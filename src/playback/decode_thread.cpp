@@ -84,8 +84,7 @@ int reposition(int32_t song, int32_t offset_ms, int32_t flush_time_ms)
     // Called on a thread that works on the playback_state's own resources.
     decode_session borrowed;
     decode_session_borrow(&borrowed);
-    int result = reposition_session(&borrowed, song, offset_ms, flush_time_ms);
-    return result;
+    return reposition_session(&borrowed, song, offset_ms, flush_time_ms);
 }
 
 // Where a song begins within the whole file when every song plays in turn. Requests beyond
