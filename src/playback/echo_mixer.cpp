@@ -47,27 +47,38 @@ static inline int32_t saturate16(int32_t v)
     return v;
 }
 
+// One stretch of frames that does not wrap around the end of the delay line. Left and right
+// feedback come from the delayed frame's own sides (normal) or swapped (cross).
+template <int cross>
+static void echo_run(int16_t* __restrict audio, int16_t* __restrict delayed, int32_t count, int32_t gain)
+{
+    for (int32_t i = 0; i < count; i++) {
+        int32_t feed_left = delayed[2 * i + cross];
+        int32_t feed_right = delayed[2 * i + 1 - cross];
+        // Right shift of a negative product is arithmetic on every compiler we build with
+        // (and defined so from C++20): odd negatives round toward minus infinity.
+        int32_t left = saturate16(audio[2 * i] + ((feed_left * gain) >> 15));
+        int32_t right = saturate16(audio[2 * i + 1] + ((feed_right * gain) >> 15));
+        delayed[2 * i] = audio[2 * i] = (int16_t)left;
+        delayed[2 * i + 1] = audio[2 * i + 1] = (int16_t)right;
+    }
+}
+
 void echo_process(echo_state* state, int16_t* frames, int32_t count)
 {
     if (!state || state->type == 0 || !state->ring || !frames || count <= 0) return;
-    const int32_t gain = state->gain;
-    const int32_t length = state->length;
     const int cross = state->type == 2;
-    int16_t* ring = state->ring;
     int32_t position = state->position;
-    for (int32_t i = 0; i < count; i++) {
-        int16_t* delayed = ring + 2 * position;
-        int32_t feed_left = cross ? delayed[1] : delayed[0];
-        int32_t feed_right = cross ? delayed[0] : delayed[1];
-        // Right shift of a negative product is arithmetic on every compiler we build with
-        // (and defined so from C++20): odd negatives round toward minus infinity.
-        int32_t left = saturate16(frames[2 * i] + ((feed_left * gain) >> 15));
-        int32_t right = saturate16(frames[2 * i + 1] + ((feed_right * gain) >> 15));
-        delayed[0] = (int16_t)left;
-        delayed[1] = (int16_t)right;
-        frames[2 * i] = (int16_t)left;
-        frames[2 * i + 1] = (int16_t)right;
-        if (++position == length) position = 0;
+    while (count > 0) {
+        int32_t run = state->length - position;
+        if (run > count) run = count;
+        int16_t* delayed = state->ring + 2 * position;
+        if (cross) echo_run<1>(frames, delayed, run, state->gain);
+        else echo_run<0>(frames, delayed, run, state->gain);
+        frames += 2 * run;
+        count -= run;
+        position += run;
+        if (position == state->length) position = 0;
     }
     state->position = position;
 }
