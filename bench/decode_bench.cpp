@@ -3,13 +3,16 @@
 // write (an output that always has room and a clock that keeps up with whatever it is fed),
 // then renders it again with nothing but xmp_play_buffer. Reported per module:
 //   ratio        libxmp's best time / the plug-in's best time (1.0 means no overhead at all);
-//                ratio_mean the same from the mean times
+//                ratio_mean the same from the mean times; ratio_cpu from the CPU time of the
+//                threads that did the work (play hook + decode thread against the loop's),
+//                which other load on the machine does not inflate
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
 // and separately the delay from a set-output-time call to the output's flush.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 #include <string.h>
 #include <xmp.h>
 
@@ -38,8 +41,17 @@ std::atomic<int64_t> bytes_written{0};
 std::atomic<int64_t> first_write_ns{0};
 std::atomic<int64_t> last_write_ns{0};
 std::atomic<int64_t> flush_ns{0};
+std::atomic<int64_t> writer_cpu_ns{0};  // CPU time of the decode thread when it reported the end
 std::atomic<int> ended{0};
 std::atomic<int> room{1 << 20};
+
+// CPU time of the calling thread: what a loaded machine's other work does not add to.
+int64_t thread_cpu_ns(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
 
 int64_t now_ns(void)
 {
@@ -71,7 +83,10 @@ output_module fast_output = {
 
 void on_post(void*, unsigned message, uintptr_t, intptr_t)
 {
-    if (message == host_message_end_of_stream) ended.store(1);
+    // Posted on the decode thread right after its last write: its CPU time is the decode's.
+    if (message != host_message_end_of_stream) return;
+    writer_cpu_ns.store(thread_cpu_ns());
+    ended.store(1);
 }
 headless_host_window window = {headless_host_window_magic, on_post, nullptr, nullptr, nullptr};
 
@@ -159,9 +174,10 @@ void make_modules(void)
 // ---- libxmp alone ---------------------------------------------------------------------------
 
 // Loads, starts and renders the module to its end the way the plug-in sets libxmp up.
-double libxmp_loop_seconds(const std::string& path, int64_t* bytes)
+double libxmp_loop_seconds(const std::string& path, int64_t* bytes, double* cpu_seconds)
 {
     auto started = bench_clock::now();
+    int64_t cpu_started = thread_cpu_ns();
     xmp_context context = xmp_create_context();
     xmp_set_player(context, XMP_PLAYER_DEFPAN, 100);
     if (xmp_load_module(context, (char*)path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
@@ -181,6 +197,7 @@ double libxmp_loop_seconds(const std::string& path, int64_t* bytes)
         total += sizeof block;
     }
     auto done = bench_clock::now();
+    *cpu_seconds = (thread_cpu_ns() - cpu_started) * 1e-9;
     xmp_end_player(context);
     xmp_release_module(context);
     xmp_free_context(context);
@@ -197,12 +214,15 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
     std::u16string wide;
     for (char c : module->path) wide.push_back((char16_t)(unsigned char)c);
     double plugin_total = 0, libxmp_total = 0, first_write_total = 0;
-    double plugin_best = 1e9, libxmp_best = 1e9;
+    double plugin_best = 1e9, libxmp_best = 1e9, plugin_cpu = 0, libxmp_cpu = 0;
     int64_t libxmp_bytes = 0, plugin_bytes = 0;
     for (auto _ : state) {
         reset_output();
         int64_t started = now_ns();
-        if (the_plugin.play(wide.c_str()) != 0) {
+        int64_t hook_cpu_started = thread_cpu_ns();
+        int play_result = the_plugin.play(wide.c_str());
+        int64_t hook_cpu = thread_cpu_ns() - hook_cpu_started;
+        if (play_result != 0) {
             state.SkipWithError("play failed");
             return;
         }
@@ -210,11 +230,14 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
         double plugin = (last_write_ns.load() - started) * 1e-9;
         first_write_total += (first_write_ns.load() - started) * 1e-9;
         plugin_bytes = bytes_written.load();
+        plugin_cpu += (hook_cpu + writer_cpu_ns.load()) * 1e-9;
         the_plugin.stop();
         state.SetIterationTime(plugin);
         plugin_total += plugin;
         if (plugin < plugin_best) plugin_best = plugin;
-        double libxmp = libxmp_loop_seconds(module->path, &libxmp_bytes);
+        double libxmp_cpu_seconds = 0;
+        double libxmp = libxmp_loop_seconds(module->path, &libxmp_bytes, &libxmp_cpu_seconds);
+        libxmp_cpu += libxmp_cpu_seconds;
         libxmp_total += libxmp;
         if (libxmp < libxmp_best) libxmp_best = libxmp;
     }
@@ -224,6 +247,7 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
     // Best of the iterations against best: other work on a shared machine only ever adds time.
     state.counters["ratio"] = libxmp_best / plugin_best;
     state.counters["ratio_mean"] = libxmp_total / plugin_total;
+    state.counters["ratio_cpu"] = libxmp_cpu / plugin_cpu;
     state.counters["realtime_x"] = seconds_of_audio * iterations / plugin_total;
     state.counters["libxmp_realtime_x"] = seconds_of_audio * iterations / libxmp_total;
     state.counters["first_write_us"] = first_write_total / iterations * 1e6;

@@ -2,7 +2,6 @@
 // player's thread has asked for since the last pass.
 #include "playback/decode_thread.h"
 
-#include <string.h>
 #include <xmp.h>
 
 #include "host/plugin_record.h"
@@ -162,7 +161,8 @@ static int next_song(decode_session* session)
 
 static void render_until_end(decode_session* session)
 {
-    int16_t render[decode_block_frames * 2];
+    // libxmp renders into the start of the block buffer and the echo works there in place;
+    // the DSP may then lengthen the block to the buffer's full 1152 frames. No copy needed.
     int16_t output[decode_max_frames_after_dsp * 2];
     while (!stopping(session)) {
         int32_t song_request = -1, seek_request = -1, settings_changed = 0;
@@ -187,13 +187,12 @@ static void render_until_end(decode_session* session)
             continue;
         }
 
-        if (xmp_play_buffer(session->context, render, decode_block_bytes, 1) < 0) {
+        if (xmp_play_buffer(session->context, output, decode_block_bytes, 1) < 0) {
             if (!next_song(session)) return;
             continue;
         }
-        echo_process(session->echo, render, decode_block_frames);
+        echo_process(session->echo, output, decode_block_frames);
 
-        memcpy(output, render, decode_block_bytes);
         int32_t frames = decode_block_frames;
         auto dsp_is_active = the_plugin.dsp_is_active;
         if (dsp_is_active && dsp_is_active()) {
