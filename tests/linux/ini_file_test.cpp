@@ -11,21 +11,22 @@
 
 #include "platform/platform.h"
 #include "support/scratch_folder.h"
+#include "support/test_files.h"
 
 namespace {
 
 struct IniFile : ::testing::Test {
+    scratch_folder scratch;
     std::string folder;
     std::string file;
     std::u16string path;
     void SetUp() override
     {
-        folder = make_scratch_folder();
+        folder = scratch.path;
         ASSERT_FALSE(folder.empty());
-        file = folder + "/velloq.ini";
+        file = scratch.file("velloq.ini");
         path = utf16_path(file);
     }
-    void TearDown() override { remove_scratch_folder(folder); }
     int read(const char16_t* section, const char16_t* key, int fallback = -777)
     {
         return platform_ini_read_int(path.c_str(), section, key, fallback);
