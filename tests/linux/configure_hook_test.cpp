@@ -13,6 +13,10 @@
 #include "settings/settings_file.h"
 #include "support/library_handle.h"
 #include "support/linux/test_window.h"
+#include "support/med_writer.h"
+#include "support/plugin_driver.h"
+#include "support/test_events.h"
+#include "support/test_host.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "ui/settings_dialog.h"
@@ -51,6 +55,7 @@ struct ConfigureHook : ::testing::Test {
     std::string ini;
     test_window host;
     char fake_thread = 0;  // stands for a decode thread's handle; never used as one
+    bool real_playback = false;
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
@@ -64,6 +69,7 @@ struct ConfigureHook : ::testing::Test {
     }
     void TearDown() override
     {
+        if (real_playback) test_host_uninstall();
         playback.thread = nullptr;
         playback.settings_changed.store(0);
         the_plugin.instance = nullptr;
@@ -190,6 +196,36 @@ TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_FALSE(file_exists(ini));
+}
+
+// A real decode thread takes the change: with play_all on, the length becomes the total.
+TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
+{
+    std::string path = scratch.file("three.mmd1");
+    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd1, {10000, 20000, 30000})));
+    test_output_options manual;
+    manual.clock = clock_manual;
+    manual.keep_pcm = false;
+    test_host_install(test_host_options(), manual);
+    real_playback = true;
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_NE(playback.thread, nullptr);
+    EXPECT_EQ(playback.length_ms.load(), 10000);
+    for (int round = 0; round < 3; round++) {
+        configure([](const headless_dialog_api* api, void* d) { api->click(d, settings_id_play_all); }, press_ok);
+        EXPECT_EQ(copy_current_settings().play_all, round % 2 == 0 ? 1 : 0);
+        int32_t expected = round % 2 == 0 ? 60000 : 10000;
+        EXPECT_TRUE(wait_until([&] { return playback.length_ms.load() == expected; }, 5000)) << "round " << round;
+        EXPECT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+    }
+    // Changes while the thread reads the settings, with no waiting between them.
+    for (int round = 0; round < 20; round++)
+        configure([](const headless_dialog_api* api, void* d) { api->pick(d, settings_id_interpolation, 0); },
+                  press_ok);
+    test_host_uninstall();
+    real_playback = false;
+    EXPECT_EQ(playback.thread, nullptr);
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=100\r\namiga_filter=0\r\nplay_all=1\r\n");
 }
 
 }  // namespace
