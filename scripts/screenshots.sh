@@ -17,6 +17,9 @@ for f in "$showcase" "$plugin"; do
 done
 command -v import >/dev/null || { echo "screenshots: ImageMagick's import is missing" >&2; exit 1; }
 
+# A Wine prefix of its own: with no window manager on the virtual display, Wine is told to
+# draw the windows' frames and captions itself.
+export VELLOQ_WINEPREFIX=${VELLOQ_SCREENSHOT_WINEPREFIX:-$velloq_root/.cache/wine-screenshots}
 . "$velloq_root/scripts/wine-env.sh"
 if [ -z "${DISPLAY:-}" ]; then
   # A display of our own, ended with the Wine session that used it.
@@ -24,6 +27,9 @@ if [ -z "${DISPLAY:-}" ]; then
     bash -c '"$0" "$@"; rc=$?; wineserver -k >/dev/null 2>&1; exit $rc' "$0" "$@"
 fi
 velloq_wine_prefix
+for value in Decorated Managed; do
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
+done
 mkdir -p "$out"
 
 shoot() {

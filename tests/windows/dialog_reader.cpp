@@ -43,7 +43,37 @@ DWORD WINAPI driver_main(void* raw)
     return 0;
 }
 
+HHOOK creation_hook;
+std::vector<created_control> created;
+
+LRESULT CALLBACK note_creation(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* cs = ((CBT_CREATEWNDW*)lparam)->lpcs;
+        wchar_t parent_class[64] = {0}, class_name[64] = {0};
+        if (cs->hwndParent) GetClassNameW(cs->hwndParent, parent_class, 64);
+        GetClassNameW((HWND)wparam, class_name, 64);
+        if (wcscmp(parent_class, L"#32770") == 0)
+            created.push_back({class_name, cs->lpszName ? cs->lpszName : L"", (DWORD)cs->style, cs->dwExStyle, cs->x,
+                               cs->y, cs->cx, cs->cy, (int)(short)(intptr_t)cs->hMenu});
+    }
+    return CallNextHookEx(creation_hook, code, wparam, lparam);
+}
+
 }  // namespace
+
+void start_recording_controls(void)
+{
+    created.clear();
+    creation_hook = SetWindowsHookExW(WH_CBT, note_creation, nullptr, GetCurrentThreadId());
+}
+
+std::vector<created_control> stop_recording_controls(void)
+{
+    if (creation_hook) UnhookWindowsHookEx(creation_hook);
+    creation_hook = nullptr;
+    return created;
+}
 
 HWND wait_for_dialog(DWORD thread_id, const wchar_t* caption, int timeout_ms)
 {
@@ -88,21 +118,27 @@ dialog_seen read_dialog(HWND dialog)
         c.class_name = class_name;
         c.text = text_of(child);
         c.style = (DWORD)GetWindowLongW(child, GWL_STYLE);
+        c.ex_style = (DWORD)GetWindowLongW(child, GWL_EXSTYLE);
         c.id = (int)(short)GetDlgCtrlID(child);
         GetWindowRect(child, &c.rect);
         MapWindowPoints(nullptr, dialog, (POINT*)&c.rect, 2);
         c.dropped_height = 0;
+        c.list_style = 0;
         c.enabled = IsWindowEnabled(child) != 0;
         HFONT font = (HFONT)SendMessageW(child, WM_GETFONT, 0, 0);
         c.has_dialog_font = font && font == dialog_font;
         c.selection = -1;
         c.check = 0;
         if (same_class(c.class_name, L"ComboBox")) {
-            RECT dropped;
-            if (SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped)) {
-                MapWindowPoints(nullptr, dialog, (POINT*)&dropped, 2);
-                c.dropped_height = dropped.bottom - c.rect.top;
-            }
+            RECT dropped = {0, 0, 0, 0};
+            SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);  // CB_OKAY is 0
+            MapWindowPoints(nullptr, dialog, (POINT*)&dropped, 2);
+            c.dropped_height = dropped.bottom - c.rect.top;
+            // A combo box hands WS_VSCROLL on to its list.
+            COMBOBOXINFO parts;
+            parts.cbSize = sizeof parts;
+            if (GetComboBoxInfo(child, &parts) && parts.hwndList)
+                c.list_style = (DWORD)GetWindowLongW(parts.hwndList, GWL_STYLE);
             int count = (int)SendMessageW(child, CB_GETCOUNT, 0, 0);
             for (int i = 0; i < count; i++) {
                 int length = (int)SendMessageW(child, CB_GETLBTEXTLEN, i, 0);

@@ -12,9 +12,11 @@ struct control_seen {
     std::wstring class_name;
     std::wstring text;
     DWORD style;
+    DWORD ex_style;
     int id;
     RECT rect;          // in the dialog's client area
     int dropped_height; // combo boxes: from the top of the box to the bottom of its open list
+    DWORD list_style;   // combo boxes: the style of the list that drops down
     bool enabled;
     bool has_dialog_font;
     std::vector<std::wstring> items;
@@ -28,6 +30,19 @@ struct dialog_seen {
     std::wstring caption;
     std::vector<control_seen> controls;  // in the order of the dialog's child list
 };
+
+// The controls of dialogs as this thread creates them: the arguments given to the window
+// system, before it adjusts anything (a CBT hook of this thread).
+struct created_control {
+    std::wstring class_name;
+    std::wstring text;
+    DWORD style;
+    DWORD ex_style;
+    int x, y, width, height;
+    int id;
+};
+void start_recording_controls(void);
+std::vector<created_control> stop_recording_controls(void);
 
 // The visible dialog-class window of that thread with that caption; null when none came in time.
 HWND wait_for_dialog(DWORD thread_id, const wchar_t* caption, int timeout_ms);

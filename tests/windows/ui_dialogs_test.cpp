@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <xmp.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +47,7 @@ struct drive {
     dialog_seen seen;
     bool found;
     bool left_open;  // the actions did not end it: closed with the close box afterwards
+    std::vector<created_control> created;  // as the dialog procedure created them
 };
 
 void drive_dialog(void* raw)
@@ -65,10 +67,12 @@ void drive_dialog(void* raw)
 
 drive run_driven(const wchar_t* caption, std::function<void(HWND)> act, std::function<void()> hook)
 {
-    drive d = {GetCurrentThreadId(), caption, act, dialog_seen(), false, false};
+    drive d = {GetCurrentThreadId(), caption, act, dialog_seen(), false, false, {}};
+    start_recording_controls();
     HANDLE driver = start_driver(drive_dialog, &d);
     hook();
     finish_driver(driver);
+    d.created = stop_recording_controls();
     return d;
 }
 
@@ -101,22 +105,36 @@ struct expected_control {
     int x, y, width, height, id;
 };
 
-// Styles as created; an edit control trades WS_BORDER for a client edge of its own.
-void expect_control(const control_seen& c, const expected_control& e)
+// A control as created (the arguments to the window system) and as it then reads back. The
+// window system moves some style bits: a combo box hands WS_VSCROLL to its list, an edit box
+// takes WS_BORDER off its window to draw the border itself; a combo box's height includes its list when created
+// and only the box when read back, and its text is the chosen item's.
+void expect_control(const created_control& made, const control_seen& c, const expected_control& e)
 {
+    EXPECT_TRUE(same_class(made.class_name, e.class_name));
+    EXPECT_EQ(made.text, e.text);
+    EXPECT_EQ(made.style, e.style) << std::hex << made.style;
+    EXPECT_EQ(made.ex_style, 0u);
+    EXPECT_EQ(made.x, e.x);
+    EXPECT_EQ(made.y, e.y);
+    EXPECT_EQ(made.width, e.width);
+    EXPECT_EQ(made.height, e.height);
+    EXPECT_EQ(made.id, e.id);
+
     EXPECT_TRUE(same_class(c.class_name, e.class_name)) << "class " << std::string(c.class_name.begin(), c.class_name.end());
-    EXPECT_EQ(c.text, e.text);
-    DWORD style = c.style;
-    if (same_class(c.class_name, L"Edit")) style |= (e.style & WS_BORDER);
-    EXPECT_EQ(style & ~(DWORD)WS_CLIPSIBLINGS, e.style) << std::hex << c.style;
+    DWORD moved = 0;
+    if (same_class(c.class_name, L"ComboBox")) {
+        moved = WS_VSCROLL;
+        EXPECT_EQ(c.text, c.selection >= 0 ? c.items[(size_t)c.selection] : std::wstring());
+    } else {
+        EXPECT_EQ(c.text, e.text);
+        EXPECT_EQ(c.rect.bottom - c.rect.top, e.height);
+    }
+    if (same_class(c.class_name, L"Edit")) moved = WS_BORDER;  // the edit box draws that border itself
+    EXPECT_EQ(c.style & ~moved, e.style & ~moved) << std::hex << c.style;
     EXPECT_EQ(c.rect.left, e.x);
     EXPECT_EQ(c.rect.top, e.y);
     EXPECT_EQ(c.rect.right - c.rect.left, e.width);
-    if (same_class(c.class_name, L"ComboBox")) {
-        EXPECT_EQ(c.dropped_height, e.height);  // the height given includes the open list
-    } else {
-        EXPECT_EQ(c.rect.bottom - c.rect.top, e.height);
-    }
     EXPECT_EQ(c.id, e.id);
     EXPECT_TRUE(c.has_dialog_font);
 }
@@ -203,9 +221,10 @@ TEST_F(UiDialogs, SettingsDialogControlsReadBack)
     EXPECT_FALSE(d.left_open);
     EXPECT_EQ(d.seen.caption, L"Quaverly");
     ASSERT_EQ(d.seen.controls.size(), 8u);
+    ASSERT_EQ(d.created.size(), 8u);
     for (size_t i = 0; i < 8; i++) {
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
-        expect_control(d.seen.controls[i], table[i]);
+        expect_control(d.created[i], d.seen.controls[i], table[i]);
         EXPECT_TRUE(d.seen.controls[i].enabled);
     }
     EXPECT_EQ(d.seen.controls[1].items, (std::vector<std::wstring>{L"Nearest (authentic)", L"Linear", L"Spline"}));
@@ -292,6 +311,7 @@ TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
     EXPECT_FALSE(d.left_open);
     EXPECT_EQ(playback.song_request.load(), 1);
     ASSERT_EQ(d.seen.controls.size(), 5u);
+    ASSERT_EQ(d.created.size(), 5u);
     const expected_control table[] = {
         {L"Edit", nullptr, 0x50A00844u, 10, 8, 360, 180, 2001},
         {L"Static", L"Song", 0x50000000u, 10, 196, 40, 16, -1},
@@ -303,7 +323,7 @@ TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
         expected_control e = table[i];
         if (!e.text) e.text = d.seen.controls[i].text.c_str();
-        expect_control(d.seen.controls[i], e);
+        expect_control(d.created[i], d.seen.controls[i], e);
     }
     const std::wstring& text = d.seen.controls[0].text;
     EXPECT_EQ(text.rfind(L"Title: Writer Test (4/5)\r\nFormat: ", 0), 0u);
@@ -386,7 +406,7 @@ TEST_F(UiDialogs, ANonModuleGetsOnlyTheWarning)
     EXPECT_FALSE(d.left_open);
     EXPECT_EQ(seen.text, L"This file is not a MED or OctaMED module.");
     EXPECT_EQ(seen.buttons, 1);
-    EXPECT_EQ(seen.icon, LoadIconW(nullptr, IDI_WARNING));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, (LPCWSTR)IDI_WARNING));
     EXPECT_EQ(wait_for_dialog(GetCurrentThreadId(), L"OctaMED module", 200), nullptr);
 }
 
@@ -397,7 +417,7 @@ TEST_F(UiDialogs, AboutBox)
                          [] { the_plugin.about(nullptr); });
     ASSERT_TRUE(d.found);
     EXPECT_EQ(seen.buttons, 1);
-    EXPECT_EQ(seen.icon, LoadIconW(nullptr, IDI_INFORMATION));
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, (LPCWSTR)IDI_INFORMATION));
     // A static control shows the lines as they are; the text is compared without line breaks.
     std::wstring joined;
     for (wchar_t c : seen.text)
