@@ -21,6 +21,7 @@
 #include "support/protracker_writer.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
+#include "ui/dialog_shell.h"
 #include "ui/info_box.h"
 #include "ui/settings_dialog.h"
 
@@ -297,6 +298,43 @@ TEST_F(UiDialogs, OnlyOkStoresWritesAndAnnounces)
     ASSERT_TRUE(d.found);
     EXPECT_EQ(playback.settings_changed.load(), 0);
     EXPECT_TRUE(file_exists(ini));
+}
+
+TEST_F(UiDialogs, DialogResultsAreWhatEndDialogWasGiven)
+{
+    struct result_case {
+        const char* name;
+        platform_dialog_proc procedure;
+        const wchar_t* caption;
+        std::function<void(HWND)> end;
+        intptr_t result;
+    };
+    const result_case cases[] = {
+        {"settings, OK", settings_dialog_proc, L"Quaverly", press_ok, IDOK},
+        {"settings, Enter", settings_dialog_proc, L"Quaverly", press_enter, IDOK},
+        {"settings, Cancel", settings_dialog_proc, L"Quaverly", press_cancel, 0},
+        {"settings, Escape", settings_dialog_proc, L"Quaverly", press_escape, 0},
+        {"settings, close box", settings_dialog_proc, L"Quaverly", close_box, 0},
+        {"info, Close", info_dialog_proc, L"OctaMED module", press_cancel, 1},
+        {"info, Enter", info_dialog_proc, L"OctaMED module", press_enter, 1},
+        {"info, close box", info_dialog_proc, L"OctaMED module", close_box, 1},
+    };
+    info_box_params params;
+    memset(&params, 0, sizeof params);
+    params.song_count = 1;
+    for (const result_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        intptr_t init = c.procedure == info_dialog_proc ? (intptr_t)&params : 0;
+        intptr_t result = -7;
+        std::u16string caption(c.caption, c.caption + wcslen(c.caption));
+        drive d = run_driven(c.caption, c.end, [&] {
+            result = run_dialog(nullptr, caption.c_str(), c.procedure == info_dialog_proc ? 250 : 220,
+                                c.procedure == info_dialog_proc ? 170 : 130, c.procedure, init);
+        });
+        ASSERT_TRUE(d.found);
+        EXPECT_FALSE(d.left_open);
+        EXPECT_EQ(result, c.result);
+    }
 }
 
 TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
