@@ -2,10 +2,43 @@
 # cache) so that other suites can be read without touching the machine's apt sources.
 # The mirror is the one the machine's own apt configuration names.
 
+# The machine's own suite (e.g. bookworm).
+velloq_suite() {
+  local codename=""
+  if [ -r /etc/os-release ]; then
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  fi
+  [ -n "$codename" ] || { echo "no suite codename in /etc/os-release" >&2; return 1; }
+  echo "$codename"
+}
+
+# The mirror of the machine's own suite: the first enabled entry that lists that suite,
+# else the first mirror named at all.
 velloq_mirror() {
-  local uri=""
-  if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
-    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+  local uri="" suite files=()
+  suite=$(velloq_suite 2>/dev/null || true)
+  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && files+=("$f"); done
+  if [ ${#files[@]} -gt 0 ]; then
+    uri=$(awk -v suite="$suite" '
+      function flush() {
+        if (uris != "" && enabled && (suite == "" || (" " suites " ") ~ (" " suite " "))) { print uris; found = 1; exit }
+        uris = ""; suites = ""; enabled = 1
+      }
+      BEGIN { enabled = 1 }
+      FNR == 1 { flush() }
+      /^[ \t]*$/ { flush(); next }
+      /^URIs:/ { uris = $2 }
+      /^Suites:/ { $1 = ""; suites = $0 }
+      /^Enabled:[ \t]*no/ { enabled = 0 }
+      END { if (!found) flush() }' "${files[@]}" 2>/dev/null | head -n1)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk -v suite="$suite" '
+      $1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^(https?|ftp):/) { if ($(i + 1) == suite) { print $i; exit } } }' \
+      /etc/apt/sources.list)
+  fi
+  if [ -z "$uri" ] && [ ${#files[@]} -gt 0 ]; then
+    uri=$(awk '/^URIs:/ {print $2; exit}' "${files[@]}" 2>/dev/null)
   fi
   if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
     uri=$(awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^(https?|ftp):/) {print $i; exit}}' /etc/apt/sources.list)

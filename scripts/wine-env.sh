@@ -1,0 +1,24 @@
+# Sourced by wine-run.sh and wine-session.sh: the project's own Wine prefix and settings.
+# The prefix is 32-bit (the plug-in is), lives in .cache/wine and is created on first use;
+# mono and gecko are never offered and no desktop menu entries are written.
+velloq_root=${velloq_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export WINEPREFIX=${VELLOQ_WINEPREFIX:-$velloq_root/.cache/wine}
+export WINEARCH=win32
+export WINEDEBUG=${VELLOQ_WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+# Creates the prefix once; concurrent callers wait for the first one.
+velloq_wine_prefix() {
+  local ready="$WINEPREFIX/.velloq-ready"
+  [ -f "$ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$ready" ]; then
+      echo "[wine] creating the Wine prefix $WINEPREFIX (first use)" >&2
+      rm -rf "$WINEPREFIX"
+      wineboot -i >/dev/null 2>&1 || { echo "[wine] wineboot failed" >&2; exit 1; }
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+}

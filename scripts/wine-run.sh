@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine (CMake's emulator for the Windows build):
+#   scripts/wine-run.sh PROGRAM.exe [ARGUMENTS...]
+# The program's exit code is returned. Without a display the program gets an X server of its
+# own (xvfb-run) and its Wine session ends with it; scripts/wine-session.sh runs many programs
+# against one display and one wineserver, which is much quicker.
+set -u
+velloq_root=$(cd "$(dirname "$0")/.." && pwd)
+. "$velloq_root/scripts/wine-env.sh"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+    bash -c '"$0" "$@"; rc=$?; wineserver -k >/dev/null 2>&1; exit $rc' "$0" "$@"
+fi
+velloq_wine_prefix || exit 1
+# Wine's own background processes (services, desktop) outlive the program and inherit its
+# output; a file instead of our caller's pipe keeps them from holding that pipe open (CTest
+# would wait for it to close).
+out=$(mktemp "${TMPDIR:-/tmp}/velloq-wine.XXXXXX")
+wine "$@" >"$out" 2>&1
+rc=$?
+cat "$out"
+rm -f "$out"
+exit $rc

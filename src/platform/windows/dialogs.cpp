@@ -1,0 +1,41 @@
+// Modal dialogs from in-memory templates and their child controls, through the system's
+// dialog manager.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+// Dialog procedures are declared with the window system's calling convention and argument
+// sizes, so ours are DLGPROCs.
+static_assert(sizeof(uintptr_t) == sizeof(WPARAM) && sizeof(intptr_t) == sizeof(LPARAM), "message words");
+
+intptr_t platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
+                                      platform_dialog_proc procedure, intptr_t init_parameter)
+{
+    if (!dialog_template || !procedure) return -1;
+    return DialogBoxIndirectParamW((HINSTANCE)instance, (LPCDLGTEMPLATEW)dialog_template, (HWND)parent,
+                                   (DLGPROC)(void*)procedure, (LPARAM)init_parameter);
+}
+
+void* platform_create_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style,
+                              int x, int y, int width, int height, int id, void* instance)
+{
+    if (!class_name) return nullptr;
+    return CreateWindowExW(0, (const wchar_t*)class_name, (const wchar_t*)text, (DWORD)style, x, y, width, height,
+                           (HWND)parent, (HMENU)(intptr_t)id, (HINSTANCE)instance, nullptr);
+}
+
+intptr_t platform_send_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    return (intptr_t)SendMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
+}
+
+void* platform_dialog_item(void* dialog, int id) { return GetDlgItem((HWND)dialog, id); }
+
+void platform_end_dialog(void* dialog, intptr_t result) { EndDialog((HWND)dialog, (INT_PTR)result); }
+
+void platform_set_user_data(void* window, intptr_t value)
+{
+    SetWindowLongPtrW((HWND)window, GWLP_USERDATA, (LONG_PTR)value);
+}
+
+intptr_t platform_get_user_data(void* window) { return (intptr_t)GetWindowLongPtrW((HWND)window, GWLP_USERDATA); }

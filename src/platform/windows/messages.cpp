@@ -1,0 +1,16 @@
+// Messages to the player's window and message boxes.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+void platform_post_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    // PostMessageW with no window would post to the calling thread's own queue.
+    if (!window) return;
+    PostMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
+}
+
+int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags)
+{
+    return MessageBoxW((HWND)parent, (const wchar_t*)(text ? text : u""), (const wchar_t*)caption, flags);
+}

@@ -1,0 +1,502 @@
+// The Windows platform layer against the real system (run under Wine with a display).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+const wchar_t* w(const char16_t* text) { return (const wchar_t*)text; }
+
+// A fresh folder with a non-ASCII name under the temporary folder, removed with its files.
+struct temp_folder {
+    wchar_t path[MAX_PATH];
+};
+
+void make_temp_folder(temp_folder* folder, const wchar_t* stem)
+{
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    for (unsigned n = GetTickCount();; n++) {
+        swprintf(folder->path, MAX_PATH, L"%ls%ls-%u", base, stem, n);
+        if (CreateDirectoryW(folder->path, nullptr)) return;
+        ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    }
+}
+
+void remove_temp_folder(temp_folder* folder)
+{
+    wchar_t pattern[MAX_PATH];
+    swprintf(pattern, MAX_PATH, L"%ls\\*", folder->path);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            wchar_t file[MAX_PATH];
+            swprintf(file, MAX_PATH, L"%ls\\%ls", folder->path, found.cFileName);
+            DeleteFileW(file);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder->path);
+}
+
+std::u16string in_folder(const temp_folder& folder, const char16_t* name)
+{
+    return std::u16string((const char16_t*)folder.path) + u"\\" + name;
+}
+
+void write_file(const std::u16string& path, const char* bytes)
+{
+    FILE* file = _wfopen(w(path.c_str()), L"wb");
+    ASSERT_NE(file, nullptr);
+    fputs(bytes, file);
+    fclose(file);
+}
+
+std::string read_all(const std::u16string& path)
+{
+    std::string text;
+    FILE* file = _wfopen(w(path.c_str()), L"rb");
+    if (!file) return "<missing>";
+    char chunk[256];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    fclose(file);
+    return text;
+}
+
+// ---- threads and locks ---------------------------------------------------------------------
+
+int return_argument(void* argument) { return (int)(intptr_t)argument; }
+
+struct gate {
+    HANDLE release;
+};
+
+int wait_for_release(void* raw)
+{
+    WaitForSingleObject(((gate*)raw)->release, INFINITE);
+    return 5;
+}
+
+TEST(WindowsThreads, EntryResultIsTheExitCode)
+{
+    platform_thread* thread = platform_thread_start(return_argument, (void*)(intptr_t)-3);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(platform_thread_wait(thread, 5000), 1);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread((HANDLE)thread, &code));
+    EXPECT_EQ((int)code, -3);
+    platform_thread_close(thread);
+}
+
+TEST(WindowsThreads, WaitTimesOutWhileTheThreadRuns)
+{
+    gate g = {CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    platform_thread* thread = platform_thread_start(wait_for_release, &g);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(platform_thread_wait(thread, 0), 0);
+    EXPECT_EQ(platform_thread_wait(thread, 20), 0);
+    SetEvent(g.release);
+    EXPECT_EQ(platform_thread_wait(thread, 5000), 1);
+    platform_thread_close(thread);
+    CloseHandle(g.release);
+}
+
+TEST(WindowsThreads, NullEntryStartsNothing) { EXPECT_EQ(platform_thread_start(nullptr, nullptr), nullptr); }
+
+struct counter_work {
+    platform_lock* lock;
+    int* plain_counter;  // guarded by the lock only
+};
+
+int count_under_lock(void* raw)
+{
+    counter_work* work = (counter_work*)raw;
+    for (int i = 0; i < 20000; i++) {
+        platform_lock_enter(work->lock);
+        int seen = *work->plain_counter;
+        if ((i & 1023) == 0) platform_sleep_ms(0);  // invite the other thread in mid-update
+        *work->plain_counter = seen + 1;
+        platform_lock_leave(work->lock);
+    }
+    return 0;
+}
+
+TEST(WindowsLock, KeepsTwoThreadsOutOfEachOther)
+{
+    platform_lock lock;
+    platform_lock_init(&lock);
+    int counter = 0;
+    counter_work work = {&lock, &counter};
+    platform_thread* a = platform_thread_start(count_under_lock, &work);
+    platform_thread* b = platform_thread_start(count_under_lock, &work);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(platform_thread_wait(a, 20000), 1);
+    ASSERT_EQ(platform_thread_wait(b, 20000), 1);
+    platform_thread_close(a);
+    platform_thread_close(b);
+    EXPECT_EQ(counter, 40000);
+    platform_lock_delete(&lock);
+}
+
+// ---- files and folders ---------------------------------------------------------------------
+
+TEST(WindowsFiles, SeparatorIsBackslash) { EXPECT_EQ(platform_path_separator, u'\\'); }
+
+TEST(WindowsFiles, OpensUnicodeNamesWithoutACodePage)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-\u00FC\u20AC");
+    // Letters outside every 8-bit code page, and one outside the basic plane.
+    std::u16string path = in_folder(folder, u"\u0416\u65E5\U0001D11E.mmd0");
+    write_file(path, "MMD0rest");
+    FILE* file = platform_open_read(path.c_str());
+    ASSERT_NE(file, nullptr);
+    char bytes[9] = {};
+    EXPECT_EQ(fread(bytes, 1, 8, file), 8u);
+    EXPECT_STREQ(bytes, "MMD0rest");
+    // Read-only: writing must fail.
+    EXPECT_EQ(fputc('x', file), EOF);
+    fclose(file);
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsFiles, RefusesWhatCannotBeOpened)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-open");
+    std::u16string good = in_folder(folder, u"a\U0001D11E.bin");
+    write_file(good, "x");
+    // The same name with its surrogate pair broken up.
+    std::u16string lone_high = in_folder(folder, u"a\xD834.bin");
+    std::u16string lone_low = in_folder(folder, u"a\xDD1E.bin");
+    std::u16string missing = in_folder(folder, u"missing.bin");
+    const char16_t* refused[] = {nullptr, u"", lone_high.c_str(), lone_low.c_str(), missing.c_str()};
+    for (const char16_t* path : refused) {
+        FILE* file = platform_open_read(path);
+        EXPECT_EQ(file, nullptr);
+        if (file) fclose(file);
+    }
+    FILE* file = platform_open_read(good.c_str());
+    EXPECT_NE(file, nullptr);
+    if (file) fclose(file);
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsFiles, SeeksPastWhatALongHolds)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-seek");
+    std::u16string path = in_folder(folder, u"seek.bin");
+    write_file(path, "0123456789");
+    FILE* file = platform_open_read(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(platform_seek_from_start(file, 7), 0);
+    EXPECT_EQ(fgetc(file), '7');
+    ASSERT_EQ(platform_seek_from_start(file, 0xF0000000u), 0);
+    EXPECT_EQ(_ftelli64(file), (__int64)0xF0000000u);
+    EXPECT_EQ(fgetc(file), EOF);
+    ASSERT_EQ(platform_seek_from_start(file, 2), 0);
+    EXPECT_EQ(fgetc(file), '2');
+    fclose(file);
+    EXPECT_EQ(platform_seek_from_start(nullptr, 0), -1);
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsFiles, CurrentDirectoryRoundTripsUnicodeAndReportsNeededSpace)
+{
+    char16_t saved[MAX_PATH];
+    ASSERT_GT(platform_get_current_directory(saved, MAX_PATH), 0);
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-cwd-\u0416\U0001D11E");
+    ASSERT_EQ(platform_set_current_directory((const char16_t*)folder.path), 0);
+
+    char16_t here[MAX_PATH];
+    int length = platform_get_current_directory(here, MAX_PATH);
+    std::u16string expected((const char16_t*)folder.path);
+    EXPECT_EQ(length, (int)expected.size());
+    EXPECT_EQ(std::u16string(here), expected);
+    // Too small: the capacity it would need, terminator included.
+    char16_t small[4];
+    EXPECT_EQ(platform_get_current_directory(small, 4), (int)expected.size() + 1);
+    EXPECT_EQ(platform_get_current_directory(nullptr, 0), (int)expected.size() + 1);
+
+    EXPECT_EQ(platform_set_current_directory(in_folder(folder, u"not-there").c_str()), -1);
+    EXPECT_EQ(platform_set_current_directory(nullptr), -1);
+    ASSERT_EQ(platform_set_current_directory(saved), 0);
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsFiles, ModuleFileNameIsCutAndTerminated)
+{
+    void* program = GetModuleHandleW(nullptr);
+    wchar_t expected[MAX_PATH];
+    DWORD full = GetModuleFileNameW((HMODULE)program, expected, MAX_PATH);
+    ASSERT_GT(full, 6u);
+
+    char16_t name[MAX_PATH];
+    EXPECT_EQ(platform_module_file_name(program, name, MAX_PATH), (int)full);
+    EXPECT_EQ(std::u16string(name), std::u16string((const char16_t*)expected));
+
+    char16_t cut[6];
+    for (char16_t& unit : cut) unit = u'#';
+    EXPECT_EQ(platform_module_file_name(program, cut, 6), 5);
+    EXPECT_EQ(std::u16string(cut), std::u16string((const char16_t*)expected, 5));
+
+    EXPECT_EQ(platform_module_file_name(nullptr, name, MAX_PATH), 0) << "no instance must not name the program";
+    EXPECT_EQ(platform_module_file_name((void*)0x10, name, MAX_PATH), 0);
+    EXPECT_EQ(platform_module_file_name(program, nullptr, MAX_PATH), 0);
+}
+
+// ---- settings file -------------------------------------------------------------------------
+
+TEST(WindowsIniFile, ReadsWhatWasWrittenAndKeepsTheRest)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-ini-\u00E9");
+    std::u16string path = in_folder(folder, u"velloq.ini");
+    write_file(path, "[other]\r\nkeep=me\r\n[velloq]\r\nseparation=80\r\nplay_all=-4\r\nodd=12abc\r\n");
+
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 80);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"play_all", 0), -4);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"odd", 0), 12);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"interpolation", 1), 1);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"nowhere", u"separation", 55), 55);
+
+    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"separation", u"25"), 0);
+    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"interpolation", u"2"), 0);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 25);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"interpolation", 1), 2);
+    std::string text = read_all(path);
+    EXPECT_NE(text.find("[other]"), std::string::npos) << text;
+    EXPECT_NE(text.find("keep=me"), std::string::npos) << text;
+    EXPECT_EQ(text.find("separation=80"), std::string::npos) << text;
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsIniFile, CreatesAMissingFileAndFallsBackWithoutOne)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-ini-new");
+    std::u16string path = in_folder(folder, u"velloq.ini");
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 100);
+    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"play_all", u"1"), 0);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"play_all", 0), 1);
+    EXPECT_NE(read_all(path).find("play_all=1"), std::string::npos);
+    remove_temp_folder(&folder);
+}
+
+TEST(WindowsIniFile, RefusesMissingArgumentsInsteadOfDeleting)
+{
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-ini-args");
+    std::u16string path = in_folder(folder, u"velloq.ini");
+    write_file(path, "[velloq]\r\nseparation=30\r\n");
+    EXPECT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"separation", nullptr), -1);
+    EXPECT_EQ(platform_ini_write_string(path.c_str(), u"velloq", nullptr, u"1"), -1);
+    EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 30);
+    // An empty path would mean a file in the Windows folder.
+    EXPECT_EQ(platform_ini_write_string(u"", u"velloq", u"separation", u"1"), -1);
+    EXPECT_EQ(platform_ini_read_int(u"", u"velloq", u"separation", 77), 77);
+    EXPECT_EQ(platform_ini_read_int(nullptr, u"velloq", u"separation", 78), 78);
+    remove_temp_folder(&folder);
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+TEST(WindowsMessages, PostsToTheWindowAndNeverToTheThreadQueue)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    platform_post_message(window, WM_USER, 0, 243);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, window, WM_USER, WM_USER, PM_REMOVE));
+    EXPECT_EQ(message.hwnd, window);
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_EQ(message.lParam, 243);
+
+    // With no window nothing may arrive anywhere (PostMessageW would use the thread's queue).
+    platform_post_message(nullptr, WM_USER + 2, 0, 0);
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    DestroyWindow(window);
+}
+
+struct box_answer {
+    const wchar_t* caption;
+    WPARAM button;
+    std::atomic<int> found;
+};
+
+DWORD WINAPI press_button_of_box(LPVOID raw)
+{
+    box_answer* answer = (box_answer*)raw;
+    for (int tries = 0; tries < 1000; tries++) {
+        HWND box = FindWindowW(L"#32770", answer->caption);
+        if (box) {
+            answer->found.store(1);
+            PostMessageW(box, WM_COMMAND, answer->button, 0);
+            return 0;
+        }
+        Sleep(10);
+    }
+    return 1;
+}
+
+TEST(WindowsMessages, MessageBoxShowsTextAndReturnsTheButton)
+{
+    box_answer answer;
+    answer.caption = L"Quaverly \u00E9 test";
+    answer.button = IDNO;
+    answer.found.store(0);
+    HANDLE presser = CreateThread(nullptr, 0, press_button_of_box, &answer, 0, nullptr);
+    ASSERT_NE(presser, nullptr);
+    int result = platform_message_box(nullptr, u"Text \u0416", (const char16_t*)answer.caption, MB_YESNO);
+    WaitForSingleObject(presser, 15000);
+    CloseHandle(presser);
+    EXPECT_EQ(answer.found.load(), 1);
+    EXPECT_EQ(result, IDNO);
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+// An empty modal dialog: caption, size, 9-point "MS Shell Dlg", no controls.
+struct dialog_block {
+    alignas(4) unsigned char bytes[256];
+};
+
+void build_template(dialog_block* block, const char16_t* caption, const char16_t* window_class)
+{
+    memset(block->bytes, 0, sizeof block->bytes);
+    WORD* p = (WORD*)block->bytes;
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT;
+    memcpy(p, &style, 4);
+    p += 4;  // style, extended style
+    *p++ = 0;  // controls
+    *p++ = 0;
+    *p++ = 0;  // x, y
+    *p++ = 220;
+    *p++ = 130;
+    *p++ = 0;  // menu
+    if (window_class) {
+        while (*window_class) *p++ = *window_class++;
+    }
+    *p++ = 0;
+    while (*caption) *p++ = *caption++;
+    *p++ = 0;
+    *p++ = 9;
+    for (const char16_t* face = u"MS Shell Dlg"; *face; face++) *p++ = *face;
+    *p++ = 0;
+}
+
+enum { id_static = 3001, id_combo = 3002, id_check = 3003, id_edit = 3004 };
+
+struct dialog_observations {
+    intptr_t init_parameter;
+    intptr_t user_data;
+    int controls_created;
+    int items_found;
+    int font_present;
+    intptr_t combo_count;
+    intptr_t combo_selection;
+    intptr_t combo_data;
+    intptr_t check_state;
+    wchar_t static_class[32];
+    wchar_t edit_text[32];
+    int unknown_class_refused;
+};
+
+intptr_t VQ_CALLBACK observing_dialog(void* dialog, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WM_INITDIALOG) {
+        dialog_observations* seen = (dialog_observations*)lparam;
+        seen->init_parameter = lparam;
+        platform_set_user_data(dialog, lparam);
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        const uint32_t child = VQ_WS_CHILD | VQ_WS_VISIBLE;
+        void* made[] = {
+            platform_create_control(dialog, u"STATIC", u"Label", child, 5, 5, 100, 14, id_static, instance),
+            platform_create_control(dialog, u"COMBOBOX", u"", child | VQ_CBS_DROPDOWNLIST | VQ_WS_VSCROLL, 5, 25,
+                                    100, 80, id_combo, instance),
+            platform_create_control(dialog, u"BUTTON", u"Check", child | VQ_BS_AUTOCHECKBOX, 5, 50, 100, 14,
+                                    id_check, instance),
+            platform_create_control(dialog, u"EDIT", u"\u0416 text", child | VQ_ES_READONLY, 5, 70, 100, 14, id_edit,
+                                    instance),
+        };
+        const int ids[] = {id_static, id_combo, id_check, id_edit};
+        for (int i = 0; i < 4; i++) {
+            if (made[i]) seen->controls_created++;
+            if (made[i] && platform_dialog_item(dialog, ids[i]) == made[i]) seen->items_found++;
+        }
+        seen->unknown_class_refused =
+            platform_create_control(dialog, u"NoSuchVelloqClass", u"", child, 0, 0, 1, 1, 3999, instance) == nullptr;
+        seen->font_present = platform_send_message(dialog, vq_wm_getfont, 0, 0) != 0;
+
+        void* combo = platform_dialog_item(dialog, id_combo);
+        platform_send_message(combo, vq_cb_addstring, 0, (intptr_t)u"first");
+        intptr_t second = platform_send_message(combo, vq_cb_addstring, 0, (intptr_t)u"second");
+        platform_send_message(combo, vq_cb_setitemdata, (uintptr_t)second, 4321);
+        platform_send_message(combo, vq_cb_setcursel, (uintptr_t)second, 0);
+        seen->combo_count = platform_send_message(combo, CB_GETCOUNT, 0, 0);
+        seen->combo_selection = platform_send_message(combo, vq_cb_getcursel, 0, 0);
+        seen->combo_data = platform_send_message(combo, vq_cb_getitemdata, (uintptr_t)seen->combo_selection, 0);
+        void* check = platform_dialog_item(dialog, id_check);
+        platform_send_message(check, vq_bm_setcheck, vq_bst_checked, 0);
+        seen->check_state = platform_send_message(check, vq_bm_getcheck, 0, 0);
+        GetClassNameW((HWND)platform_dialog_item(dialog, id_static), seen->static_class, 32);
+        GetWindowTextW((HWND)platform_dialog_item(dialog, id_edit), seen->edit_text, 32);
+        // Confirm through the queue, as a click would.
+        PostMessageW((HWND)dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+        dialog_observations* seen = (dialog_observations*)platform_get_user_data(dialog);
+        seen->user_data = (intptr_t)seen;
+        platform_end_dialog(dialog, 4242);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(WindowsDialogs, RunsAnInMemoryDialogWithItsControls)
+{
+    dialog_block block;
+    build_template(&block, u"Quaverly \u00E9", nullptr);
+    dialog_observations seen = {};
+    intptr_t result = platform_run_dialog_template(GetModuleHandleW(nullptr), block.bytes, nullptr,
+                                                   observing_dialog, (intptr_t)&seen);
+    EXPECT_EQ(result, 4242);
+    EXPECT_EQ(seen.init_parameter, (intptr_t)&seen);
+    EXPECT_EQ(seen.user_data, (intptr_t)&seen) << "user data set at init must come back later";
+    EXPECT_EQ(seen.controls_created, 4);
+    EXPECT_EQ(seen.items_found, 4);
+    EXPECT_EQ(seen.unknown_class_refused, 1);
+    EXPECT_EQ(seen.font_present, 1) << "a DS_SETFONT template gives the dialog a font";
+    EXPECT_EQ(seen.combo_count, 2);
+    EXPECT_EQ(seen.combo_selection, 1);
+    EXPECT_EQ(seen.combo_data, 4321);
+    EXPECT_EQ(seen.check_state, vq_bst_checked);
+    EXPECT_EQ(std::wstring(seen.static_class), L"Static");
+    EXPECT_EQ(std::wstring(seen.edit_text), L"\u0416 text");
+}
+
+TEST(WindowsDialogs, ReportsADialogThatCannotBeCreated)
+{
+    dialog_block block;
+    build_template(&block, u"Broken", u"NoSuchVelloqDialogClass");
+    dialog_observations seen = {};
+    EXPECT_EQ(platform_run_dialog_template(GetModuleHandleW(nullptr), block.bytes, nullptr, observing_dialog,
+                                           (intptr_t)&seen),
+              -1);
+    EXPECT_EQ(seen.init_parameter, 0) << "the procedure must not have run";
+    EXPECT_EQ(platform_run_dialog_template(nullptr, nullptr, nullptr, observing_dialog, 0), -1);
+}
+
+}  // namespace
