@@ -8,6 +8,7 @@
 namespace {
 
 const uint32_t mask_bit_0 = 0x80000000u;  // masks list instrument 0 (or row 0) in the top bit
+const uint8_t flag_samples_attached = 0x08; // a module file, not a song that names sample files
 
 struct nibble_writer {
     std::vector<uint8_t> bytes;
@@ -101,7 +102,7 @@ std::vector<uint8_t> write_med3_module(const med_module_spec& spec)
     for (int order : plan.orders) append_u8(out, (uint8_t)order);
     append_be16(out, 33);  // tempo 33: 125 BPM, 6 ticks a row
     append_u8(out, 0);     // transpose
-    append_u8(out, 0);     // flags
+    append_u8(out, flag_samples_attached);
     append_be16(out, 6);   // sliding
     append_be32(out, 0);   // jumping mask
     append_zeros(out, 16); // colours

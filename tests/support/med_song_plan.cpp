@@ -5,7 +5,7 @@
 namespace {
 
 const uint8_t command_position_jump = 0x0B;
-const uint8_t test_tone_note = 25;  // C-3
+const int middle_c = 60;
 
 med_cell song_cell(const med_module_spec& spec, int song, int row, int channel, int channels)
 {
@@ -54,7 +54,7 @@ med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int bloc
                 for (int c = 0; c < channels; c++)
                     block.cells[(size_t)r * (size_t)channels + (size_t)c] = song_cell(spec, song, start + r, c, channels);
             if (notes && !has_own_notes(spec, song)) {
-                block.cells[0].note = (uint8_t)(test_tone_note + song % 12);
+                block.cells[0].note = med_note(spec.format, middle_c + song % 12);
                 block.cells[0].instrument = 1;
             }
             plan.orders.push_back((int)plan.blocks.size());

@@ -56,11 +56,18 @@ struct med_instrument {
 
 // One track of one row: a note and/or a command.
 struct med_cell {
-    uint8_t note = 0;        // 0 none; 1 = C-1, 13 = C-2, ... (MED numbering; MMD0 holds 1..63)
+    uint8_t note = 0;        // 0 none; else the note number stored in the file (med_note gives it by pitch)
     uint8_t instrument = 0;  // 1-based index into the instruments; 0 none (MMD0 up to 31, MED 1.12 up to 15)
     uint8_t command = 0;     // MED command, e.g. 0x0C volume, 0x0B position jump
     uint8_t param = 0;
 };
+
+// The note number that sounds at the given MIDI key (60 = middle C, 261.6 Hz) in the format,
+// for an instrument of cycle_length 32 (64 sounds an octave lower, 16 an octave higher); 0 when
+// the format cannot play it. libxmp plays MMD0..MMD2, MED 1.12 and MED 2.00 notes 1..36 as
+// MIDI keys 48..83 (higher notes of MMD0..MMD2 fold back into that range), MMD3 notes two
+// octaves lower (13..96 as MIDI 36..119); MED 2.10 modules carry no notes.
+uint8_t med_note(med_format format, int midi_key);
 
 // One entry of the expansion block's mix tag list (MMD2/MMD3).
 struct med_mix_tag {
@@ -90,7 +97,8 @@ struct med_module_spec {
     std::vector<med_instrument> instruments;
     // song_notes[i]: the cells of song i, cells[row × channels + channel] for its rows; cells
     // left out are empty. A song without cells gets a test tone: instrument 1 on track 0 at
-    // the first row of each of its blocks, one semitone higher for each later song.
+    // the first row of each of its blocks, middle C for song 0 and a semitone higher for each
+    // later song.
     // The jump that ends a song takes the command column of the first track whose command is
     // empty on the song's last row (the last track when none is).
     std::vector<std::vector<med_cell>> song_notes;
