@@ -1,0 +1,90 @@
+// A test fixture for playback through the_plugin: a scratch folder for
+// modules, the test host installed per test, and the current settings restored afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/player_settings.h"
+#include "support/med_writer.h"
+#include "support/plugin_driver.h"
+#include "support/reference_render.h"
+#include "support/scratch_folder.h"
+#include "support/test_host.h"
+#include "playback/play_stop.h"
+
+class PlaybackFixture : public ::testing::Test {
+protected:
+    scratch_folder folder;
+    player_settings saved_settings{};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the module into the scratch folder and returns its path.
+    std::string write_module(const std::string& name, const med_module_spec& spec);
+    // Three songs of 1000, 2000 and 3000 ms.
+    std::string three_songs(med_format format = med_format_mmd1);
+    // Plays with the output reporting no room, so the decode thread waits at the top of its
+    // loop; returns once it has done so.
+    void play_waiting(const std::string& path, const test_host_options& host = test_host_options(),
+                      const test_output_options& output = test_output_options());
+    // Lets the output take audio again and waits until it holds `frames` frames past `from`;
+    // returns those samples.
+    std::vector<int16_t> audio_after(int64_t from, int64_t frames);
+};
+
+
+inline void PlaybackFixture::SetUp()
+{
+    ASSERT_FALSE(folder.path.empty()) << "no scratch folder";
+    saved_settings = current_settings;
+}
+
+inline void PlaybackFixture::TearDown()
+{
+    test_host_uninstall();
+    current_settings = saved_settings;
+    stop_playback_wait_ms = 10000;
+}
+
+inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_spec& spec)
+{
+    std::string path = folder.file(name);
+    EXPECT_TRUE(write_med_file(path, spec)) << path;
+    return path;
+}
+
+inline std::string PlaybackFixture::three_songs(med_format format)
+{
+    med_module_spec spec = med_spec_with_song_lengths(format, {1000, 2000, 3000});
+    EXPECT_EQ(spec.song_rows.size(), 3u);
+    return write_module("three_songs.med", spec);
+}
+
+inline void PlaybackFixture::play_waiting(const std::string& path, const test_host_options& host,
+                                   const test_output_options& output)
+{
+    test_host_install(host, output);
+    test_output_set_room(0);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_for_idle_pass());
+}
+
+inline std::vector<int16_t> PlaybackFixture::audio_after(int64_t from, int64_t frames)
+{
+    test_output_set_room(-1);
+    EXPECT_TRUE(wait_until([&] { return test_output_frames_written() >= from + frames; }, 10000))
+        << "the output got no audio";
+    std::vector<int16_t> pcm = test_output_pcm();
+    if ((int64_t)pcm.size() < (from + frames) * 2) return {};
+    return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
+}
+
+inline int last_event(const std::vector<test_event>& events, test_event_kind kind)
+{
+    for (int i = (int)events.size() - 1; i >= 0; i--)
+        if (events[(size_t)i].kind == kind) return i;
+    return -1;
+}
