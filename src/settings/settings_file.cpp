@@ -42,17 +42,14 @@ int VQ_HOOK init_hook(void)
     init_loader_lock();
     char16_t path[260];
     settings_ini_path(path, 260);
+    player_settings read = {1, 100, 0, 0};  // an empty path leaves the defaults
     if (path[0]) {
-        current_settings.interpolation = platform_ini_read_int(path, ini_section, u"interpolation", 1);
-        current_settings.separation = platform_ini_read_int(path, ini_section, u"separation", 100);
-        current_settings.amiga_filter = platform_ini_read_int(path, ini_section, u"amiga_filter", 0);
-        current_settings.play_all = platform_ini_read_int(path, ini_section, u"play_all", 0);
-    } else {
-        current_settings.interpolation = 1;
-        current_settings.separation = 100;
-        current_settings.amiga_filter = 0;
-        current_settings.play_all = 0;
+        read.interpolation = platform_ini_read_int(path, ini_section, u"interpolation", 1);
+        read.separation = platform_ini_read_int(path, ini_section, u"separation", 100);
+        read.amiga_filter = platform_ini_read_int(path, ini_section, u"amiga_filter", 0);
+        read.play_all = platform_ini_read_int(path, ini_section, u"play_all", 0);
     }
+    store_current_settings(&read);
     clamp_settings();
     return 0;
 }
@@ -72,10 +69,11 @@ void VQ_HOOK configure_hook(void* parent)
     char16_t path[260];
     settings_ini_path(path, 260);
     if (path[0]) {
-        write_setting(path, u"interpolation", current_settings.interpolation);
-        write_setting(path, u"separation", current_settings.separation);
-        write_setting(path, u"amiga_filter", current_settings.amiga_filter);
-        write_setting(path, u"play_all", current_settings.play_all);
+        player_settings now = copy_current_settings();
+        write_setting(path, u"interpolation", now.interpolation);
+        write_setting(path, u"separation", now.separation);
+        write_setting(path, u"amiga_filter", now.amiga_filter);
+        write_setting(path, u"play_all", now.play_all);
     }
     // Raised after all four values are stored; the decode thread takes it before reading them.
     if (playback.thread) playback.settings_changed.exchange(1);

@@ -38,15 +38,16 @@ static void fill_list(void* list, const list_row* rows, int count, int32_t curre
 
 static void create_controls(void* dialog)
 {
+    player_settings now = copy_current_settings();
     add_child_control(dialog, u"STATIC", u"Interpolation", 0, 12, 10, 220, 16, -1);
     void* interpolation = add_child_control(dialog, u"COMBOBOX", u"", list_style, 12, 28, 250, 120,
                                             settings_id_interpolation);
-    fill_list(interpolation, interpolation_rows, 3, current_settings.interpolation);
+    fill_list(interpolation, interpolation_rows, 3, now.interpolation);
 
     add_child_control(dialog, u"STATIC", u"Stereo separation", 0, 12, 58, 220, 16, -1);
     void* separation = add_child_control(dialog, u"COMBOBOX", u"", list_style, 12, 76, 250, 120,
                                          settings_id_separation);
-    fill_list(separation, separation_rows, 4, current_settings.separation);
+    fill_list(separation, separation_rows, 4, now.separation);
     // A separation between the rows (80, say) opens on the first row.
     if (platform_send_message(separation, vq_cb_getcursel, 0, 0) == vq_cb_err)
         platform_send_message(separation, vq_cb_setcursel, 0, 0);
@@ -54,9 +55,9 @@ static void create_controls(void* dialog)
     add_child_control(dialog, u"BUTTON", u"Amiga 500 filter", check_style, 12, 108, 250, 18, settings_id_amiga_filter);
     add_child_control(dialog, u"BUTTON", u"Play every song in the file", check_style, 12, 130, 250, 18,
                       settings_id_play_all);
-    if (current_settings.amiga_filter)
+    if (now.amiga_filter)
         platform_send_message(platform_dialog_item(dialog, settings_id_amiga_filter), vq_bm_setcheck, vq_bst_checked, 0);
-    if (current_settings.play_all)
+    if (now.play_all)
         platform_send_message(platform_dialog_item(dialog, settings_id_play_all), vq_bm_setcheck, vq_bst_checked, 0);
 
     add_child_control(dialog, u"BUTTON", u"OK", VQ_WS_TABSTOP | VQ_BS_DEFPUSHBUTTON, 108, 162, 72, 22, vq_idok);
@@ -79,10 +80,12 @@ static int is_checked(void* dialog, int id)
 
 static void store_choices(void* dialog)
 {
-    current_settings.interpolation = chosen_value(dialog, settings_id_interpolation, current_settings.interpolation);
-    current_settings.separation = chosen_value(dialog, settings_id_separation, current_settings.separation);
-    current_settings.amiga_filter = is_checked(dialog, settings_id_amiga_filter);
-    current_settings.play_all = is_checked(dialog, settings_id_play_all);
+    player_settings chosen = copy_current_settings();
+    chosen.interpolation = chosen_value(dialog, settings_id_interpolation, chosen.interpolation);
+    chosen.separation = chosen_value(dialog, settings_id_separation, chosen.separation);
+    chosen.amiga_filter = is_checked(dialog, settings_id_amiga_filter);
+    chosen.play_all = is_checked(dialog, settings_id_play_all);
+    store_current_settings(&chosen);
     clamp_settings();
 }
 
