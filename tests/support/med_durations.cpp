@@ -1,5 +1,5 @@
-// Row and song lengths as libxmp computes them for the written modules, and specs built from
-// song lengths in milliseconds.
+// Row and song lengths as libxmp computes them for the written modules, and module
+// descriptions built from song lengths in milliseconds.
 #include "support/med_writer.h"
 
 namespace {
@@ -43,7 +43,7 @@ bool med_spec_for_song_lengths(const std::vector<int>& lengths_ms, med_module_sp
         for (int length : lengths_ms)
             if (length <= 0 || length % timing.row_ms != 0) fits = false;
         if (!fits) continue;
-        // The spec's block size, doubled as often as needed to keep within 255 blocks.
+        // The description's block size, doubled as often as needed to keep within 255 blocks.
         int rows_per_block = spec->rows_per_block < 1 ? 1 : spec->rows_per_block > max_rows_per_block ? max_rows_per_block : spec->rows_per_block;
         for (;;) {
             long blocks = 0;

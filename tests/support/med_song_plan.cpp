@@ -25,7 +25,7 @@ void end_with_jump(med_block& block, int channels, int target_order)
     med_cell* last_row = &block.cells[(size_t)(block.rows - 1) * (size_t)channels];
     int track = channels - 1;
     for (int c = 0; c < channels; c++)
-        if (last_row[c].command == 0) {
+        if (last_row[c].command == 0 && last_row[c].param == 0) {
             track = c;
             break;
         }

@@ -1,4 +1,4 @@
-// Internal to the writers: the songs of a spec laid out as blocks and an order list.
+// Internal to the writers: the songs of a module description laid out as blocks and an order list.
 #pragma once
 #include <vector>
 
@@ -16,9 +16,9 @@ struct med_song_plan {
     std::vector<int> song_first_order;  // per song
 };
 
-// block_rows 0: the spec's rows_per_block; the MED formats pass their fixed 64.
+// block_rows 0: the description's rows_per_block; the MED formats pass their fixed 64.
 med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int block_rows);
 
-// The MED formats have fixed 64-row blocks: a copy of the spec with songs rounded up to them.
+// The MED formats have fixed 64-row blocks: a copy of the description with songs rounded up to them.
 const int med_classic_block_rows = 64;
 med_module_spec med_spec_in_whole_blocks(const med_module_spec& spec);

@@ -12,7 +12,7 @@
 // a row is 100 ms, so a song of 10 rows lasts exactly 1000 ms as libxmp reports it (see
 // med_row_ms and med_spec_for_song_lengths below).
 //
-// Everything is deterministic: the same spec gives the same bytes on every platform (waveforms
+// Everything is deterministic: the same description gives the same bytes on every platform (waveforms
 // are computed in integers, noise comes from a seeded generator).
 #pragma once
 #include <stdint.h>
@@ -77,15 +77,20 @@ struct med_mix_tag {
 
 struct med_module_spec {
     med_format format = med_format_mmd0;
-    std::string name = "Writer Test";       // song name (MMD: expansion song name); 8-bit bytes kept as they are
-    std::string annotation;                 // comment text, any bytes but 0; empty means none.
-                                            // MMD0/MMD1: expansion annotxt/annolen (libxmp's limit: 65536 bytes);
-                                            // MMD2/MMD3: also an MMDInfo text block, which libxmp reads
+    // Song name (MMD: the expansion's songname, written with its 0 byte; the MED formats have
+    // none). Any bytes are written as they are; libxmp 4.7.4 reports at most 64 bytes and turns
+    // every byte outside 0x20..0x7E into a space, dropping trailing spaces.
+    std::string name = "Writer Test";
+    // Comment text, any bytes but 0 (libxmp passes 0x80..0xFF through unchanged); empty means
+    // none. MMD0/MMD1: the expansion's annotxt/annolen (libxmp refuses more than 65536 bytes);
+    // MMD2/MMD3: annotxt too, and an MMDInfo text block, which is where libxmp reads it.
+    std::string annotation;
     int channels = 4;                       // tracks: MMD0/MMD1 1..16, MMD2/MMD3 1..64; the MED formats always 4
     // Songs that libxmp reports as separate sequences: song i lasts song_rows[i] rows (>= 1),
     // split into blocks of at most rows_per_block rows; every song but the last ends with a
-    // jump back to its own first order. MED formats: blocks are 64 rows, so rows are rounded
-    // up to whole blocks; MED 2.00 and 2.10 drop the jumps, and their songs run into one.
+    // jump back to its own first order. At most 255 blocks in all (libxmp's limit on blocks
+    // and orders). MED formats: blocks are 64 rows, so rows are rounded up to whole blocks;
+    // MED 2.00 and 2.10 drop the jumps, and their songs run into one.
     std::vector<int> song_rows = {64};
     int rows_per_block = 64;                // 1..256
     int tempo = 125;                        // BPM of the song structure (BPM mode, 4 rows a beat), 20..255
@@ -133,23 +138,25 @@ std::vector<med_instrument> med_spec_instruments(const med_module_spec& spec);
 // Writes folder/module_file and, if with_instruments, one file per instrument named by it.
 // A loaded module shows whether instrument 1's file was found: xmp_module.xxs[0].len is its
 // file size (and xxi[0].nsm is 1) even when the load skips sample data (XMP_SMPCTL_SKIP);
-// it is 0 (and nsm 0) when the file was not found.
+// it is 0 (and nsm 0) when the file was not found. libxmp looks nowhere unless the context
+// was given an instrument path (xmp_set_instrument_path).
 bool write_med2_with_instruments(const std::string& folder, const std::string& module_file,
                                  const med_module_spec& spec, bool with_instruments = true);
 
 // Exact durations. The length of one row in ms as libxmp computes it (exact when the result
 // is a whole number, as it is for every tempo/ticks pair that med_spec_for_song_lengths picks).
 double med_row_ms(const med_module_spec& spec);
-// The length libxmp reports for song i: its rows (rounded up to whole blocks for the MED formats) × med_row_ms.
+// The length libxmp reports for song i of an MMD module: its rows × med_row_ms. 0 for the
+// MED formats, which keep their own fixed timing.
 double med_song_ms(const med_module_spec& spec, int song);
-// Sets tempo, ticks_per_row, song_rows and rows_per_block of *spec so that song i lasts
+// Sets tempo, ticks_per_row, song_rows and rows_per_block of the description so that song i lasts
 // exactly lengths_ms[i] as libxmp reports it (the other fields stay). Rows are as long as
 // possible, at most 100 ms (so a 1000 ms song has 10 rows or more); a length must be a positive
 // multiple of 10 ms. For {1000, 2000, 3000}: tempo 150, 6 ticks, 100 ms rows, 10/20/30 rows.
-// False (spec untouched) when a length cannot be met or the songs need more than 255 blocks.
+// False (description untouched) when a length cannot be met or the songs need more than 255 blocks.
 bool med_spec_for_song_lengths(const std::vector<int>& lengths_ms, med_module_spec* spec);
-// Shorthand: an MMD module spec of the given format with those song lengths (asserts nothing;
-// song_rows is empty when the lengths cannot be met).
+// Shorthand: a default description of the given MMD format with those song lengths; its song_rows is
+// empty when the lengths cannot be met.
 med_module_spec med_spec_with_song_lengths(med_format format, const std::vector<int>& lengths_ms);
 
 // Byte positions inside a written MMD module (for damage and probe tests). Read from the
