@@ -86,17 +86,17 @@ void write_fallback_files(const fs::path& folder, std::vector<bench_file>* files
         {"old.med", med_format_med4, 4, {256}},
     };
     for (const fallback& m : modules) {
-        med_module_spec spec;
-        spec.format = m.format;
-        spec.channels = m.channels;
-        spec.song_rows = m.songs;
-        spec.instruments.resize(8);
-        for (size_t i = 0; i < spec.instruments.size(); i++) {
-            spec.instruments[i].name = "inst" + std::to_string(i);
-            spec.instruments[i].length = 32768;  // enough sample data for skipping it to matter
+        med_module_spec plan;
+        plan.format = m.format;
+        plan.channels = m.channels;
+        plan.song_rows = m.songs;
+        plan.instruments.resize(8);
+        for (size_t i = 0; i < plan.instruments.size(); i++) {
+            plan.instruments[i].name = "inst" + std::to_string(i);
+            plan.instruments[i].length = 32768;  // enough sample data for skipping it to matter
         }
         fs::path file = folder / m.name;
-        if (write_med_file(file.string(), spec)) files->push_back({file, file.u16string(), file.string()});
+        if (write_med_file(file.string(), plan)) files->push_back({file, file.u16string(), file.string()});
     }
 }
 

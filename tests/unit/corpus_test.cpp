@@ -15,10 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const fs::path corpus = fs::path(VELLOQ_CORPUS_DIR);
-
+// A parameter of the tests below, so outside the file's anonymous namespace.
 struct corpus_module {
     const char* file;
     const char* type;
@@ -29,10 +26,14 @@ struct corpus_module {
     int comment_bytes;  // -1 where not given
 };
 
-void PrintTo(const corpus_module& m, std::ostream* out)
+static void PrintTo(const corpus_module& m, std::ostream* out)
 {
     *out << m.file;
 }
+
+namespace {
+
+const fs::path corpus = fs::path(VELLOQ_CORPUS_DIR);
 
 // The figures that libxmp 4.7.4 reports for each file.
 const corpus_module med_modules[] = {

@@ -176,10 +176,10 @@ struct FileInfo : ::testing::Test {
         remove_test_folder(folder);
     }
 
-    std::u16string module_file(const char* name, const med_module_spec& spec)
+    std::u16string module_file(const char* name, const med_module_spec& plan)
     {
         fs::path file = folder / name;
-        EXPECT_TRUE(write_med_file(writer_path(file), spec));
+        EXPECT_TRUE(write_med_file(writer_path(file), plan));
         return u16_path(file);
     }
 };
@@ -203,11 +203,11 @@ std::vector<int> libxmp_durations(const std::u16string& path)
 
 TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.name = "Dance";
-    spec.song_rows = {64, 32, 16};
-    std::u16string path = module_file("dance.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.name = "Dance";
+    plan.song_rows = {64, 32, 16};
+    std::u16string path = module_file("dance.med", plan);
     std::vector<int> durations = libxmp_durations(path);
     ASSERT_EQ(durations.size(), 3u);
     ASSERT_GT(durations[2], 0);
@@ -227,10 +227,10 @@ TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
 
 TEST_F(FileInfo, SongsOfKnownLengths)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {60000, 90000, 30000});
-    ASSERT_EQ(spec.song_rows.size(), 3u);
-    spec.name = "Suite";
-    std::u16string path = module_file("suite.mmd2", spec);
+    med_module_spec plan = med_spec_with_song_lengths(med_format_mmd2, {60000, 90000, 30000});
+    ASSERT_EQ(plan.song_rows.size(), 3u);
+    plan.name = "Suite";
+    std::u16string path = module_file("suite.mmd2", plan);
     char16_t title[2048];
     int length = 0;
 
@@ -247,11 +247,11 @@ TEST_F(FileInfo, SongsOfKnownLengths)
 
 TEST_F(FileInfo, BlankNameGivesTheFileName)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd0;
-    spec.name = "   ";
-    spec.song_rows = {32, 32};
-    std::u16string path = module_file("blank name.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd0;
+    plan.name = "   ";
+    plan.song_rows = {32, 32};
+    std::u16string path = module_file("blank name.med", plan);
     current_settings.play_all = 0;
     char16_t title[2048];
     int length = 0;
@@ -298,10 +298,10 @@ TEST_F(FileInfo, NoPathAndNothingPlaying)
 
 TEST_F(FileInfo, NullBuffersGiveOnlyTheOtherAnswer)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd0;
-    spec.name = "Only";
-    std::u16string path = module_file("only.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd0;
+    plan.name = "Only";
+    std::u16string path = module_file("only.med", plan);
     std::vector<int> durations = libxmp_durations(path);
     ASSERT_EQ(durations.size(), 1u);
 
@@ -317,11 +317,11 @@ TEST_F(FileInfo, NullBuffersGiveOnlyTheOtherAnswer)
 TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
 {
     // Filled the way play does: a context holding the module, its summary, path, song, length.
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.name = "Playing";
-    spec.song_rows = {64, 32, 16};
-    std::u16string real = module_file("playing.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.name = "Playing";
+    plan.song_rows = {64, 32, 16};
+    std::u16string real = module_file("playing.med", plan);
     xmp_context context = xmp_create_context();
     ASSERT_EQ(load_module_locked(context, real.c_str(), nullptr, 0), 0);
     ASSERT_EQ(build_module_summary(context, &playback.summary), 0);
@@ -388,10 +388,10 @@ TEST_F(FileInfo, PathWithoutAContextIsNotThePlayingFile)
 
 TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.song_rows = {64, 32, 16};
-    std::u16string path = module_file("fallback.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.song_rows = {64, 32, 16};
+    std::u16string path = module_file("fallback.med", plan);
     std::vector<int> durations = libxmp_durations(path);
     ASSERT_EQ(durations.size(), 3u);
 

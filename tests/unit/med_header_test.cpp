@@ -30,10 +30,10 @@ struct MedHeader : ::testing::Test {
         EXPECT_TRUE(write_bytes_file(writer_path(file), bytes));
         return u16_path(file);
     }
-    std::u16string module_file(const char* name, const med_module_spec& spec)
+    std::u16string module_file(const char* name, const med_module_spec& plan)
     {
         fs::path file = folder / name;
-        EXPECT_TRUE(write_med_file(writer_path(file), spec));
+        EXPECT_TRUE(write_med_file(writer_path(file), plan));
         return u16_path(file);
     }
 };
@@ -111,9 +111,9 @@ TEST_F(MedHeader, RecognitionOfWrittenModules)
 {
     for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1,
                               med_format_mmd2, med_format_mmd3}) {
-        med_module_spec spec;
-        spec.format = format;
-        std::u16string path = module_file(("m" + std::to_string((int)format) + ".med").c_str(), spec);
+        med_module_spec plan;
+        plan.format = format;
+        std::u16string path = module_file(("m" + std::to_string((int)format) + ".med").c_str(), plan);
         EXPECT_EQ(recognize_file(path.c_str()), 1) << (int)format;
     }
 }
@@ -155,11 +155,11 @@ TEST_F(MedHeader, ProbeFailsWithoutHeader)
     EXPECT_EQ(probe_med_mix(missing.c_str(), &info), -1);
     expect_mix(info, defaults());
 
-    med_module_spec spec;
-    spec.format = med_format_mmd2;
-    spec.echo_type = 1;
-    spec.echo_depth = 3;
-    std::u16string short_file = bytes_file("short.mmd2", truncate_module(write_med_module(spec), 40));
+    med_module_spec plan;
+    plan.format = med_format_mmd2;
+    plan.echo_type = 1;
+    plan.echo_depth = 3;
+    std::u16string short_file = bytes_file("short.mmd2", truncate_module(write_med_module(plan), 40));
     info = med_mix_info{9, 9, 9, 9, 9, 9, 9};
     EXPECT_EQ(probe_med_mix(short_file.c_str(), &info), -1);
     expect_mix(info, defaults());
@@ -169,23 +169,23 @@ TEST_F(MedHeader, ProbeFailsWithoutHeader)
 
 TEST_F(MedHeader, ProbeLeavesOtherFormatsAtDefaults)
 {
-    // Mix fields are set in the spec but only MMD2 and MMD3 files are read beyond the header.
-    med_module_spec spec;
-    spec.echo_type = 2;
-    spec.echo_depth = 5;
-    spec.echo_length = 300;
-    spec.stereo_separation = -3;
-    spec.song_flags = 0;
-    spec.track_pans = true;
+    // Mix fields are set in the plan but only MMD2 and MMD3 files are read beyond the header.
+    med_module_spec plan;
+    plan.echo_type = 2;
+    plan.echo_depth = 5;
+    plan.echo_length = 300;
+    plan.stereo_separation = -3;
+    plan.song_flags = 0;
+    plan.track_pans = true;
     for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1}) {
-        spec.format = format;
-        std::u16string path = module_file(("other" + std::to_string((int)format) + ".med").c_str(), spec);
+        plan.format = format;
+        std::u16string path = module_file(("other" + std::to_string((int)format) + ".med").c_str(), plan);
         med_mix_info info;
         EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0) << (int)format;
         expect_mix(info, defaults());
     }
-    spec.format = med_format_mmd1;
-    std::vector<uint8_t> packed = write_med_module(spec);
+    plan.format = med_format_mmd1;
+    std::vector<uint8_t> packed = write_med_module(plan);
     packed[3] = 'C';
     std::u16string path = bytes_file("packed.mmdc", packed);
     med_mix_info info;
@@ -228,16 +228,16 @@ TEST_F(MedHeader, ProbeReadsSongStructureAndTagList)
         {"unknown tags are ignored", med_format_mmd3, 0, 0, 0, 0, 0x02, false, {{5, 1}, {0x1FFFFFFF, 1}}, {0, 0, 0, 0, 1, 0, 3}},
     };
     for (const probe_case& c : cases) {
-        med_module_spec spec;
-        spec.format = c.format;
-        spec.echo_type = c.echo_type;
-        spec.echo_depth = c.echo_depth;
-        spec.echo_length = c.echo_length;
-        spec.stereo_separation = c.separation;
-        spec.song_flags = c.flags;
-        spec.track_pans = c.track_pans;
-        spec.mix_tags = c.tags;
-        std::u16string path = module_file("probe.mmd", spec);
+        med_module_spec plan;
+        plan.format = c.format;
+        plan.echo_type = c.echo_type;
+        plan.echo_depth = c.echo_depth;
+        plan.echo_length = c.echo_length;
+        plan.stereo_separation = c.separation;
+        plan.song_flags = c.flags;
+        plan.track_pans = c.track_pans;
+        plan.mix_tags = c.tags;
+        std::u16string path = module_file("probe.mmd", plan);
         med_mix_info info;
         SCOPED_TRACE(c.what);
         EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
@@ -247,36 +247,36 @@ TEST_F(MedHeader, ProbeReadsSongStructureAndTagList)
 
 TEST_F(MedHeader, ProbeReadsOnlyThirtyTwoTags)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd2;
-    for (uint32_t i = 0; i < 40; i++) spec.mix_tags.push_back({3, i < 32 ? i + 1 : 999});
-    std::u16string path = module_file("forty.mmd2", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd2;
+    for (uint32_t i = 0; i < 40; i++) plan.mix_tags.push_back({3, i < 32 ? i + 1 : 999});
+    std::u16string path = module_file("forty.mmd2", plan);
     med_mix_info info;
     EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
     EXPECT_EQ(info.echo_depth, 32);
 
     // Skipped entries count toward the 32.
-    spec.mix_tags.clear();
-    for (int i = 0; i < 31; i++) spec.mix_tags.push_back({0x80000003u, 50});
-    spec.mix_tags.push_back({3, 7});
-    spec.mix_tags.push_back({3, 8});
-    path = module_file("skipped.mmd2", spec);
+    plan.mix_tags.clear();
+    for (int i = 0; i < 31; i++) plan.mix_tags.push_back({0x80000003u, 50});
+    plan.mix_tags.push_back({3, 7});
+    plan.mix_tags.push_back({3, 8});
+    path = module_file("skipped.mmd2", plan);
     EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
     EXPECT_EQ(info.echo_depth, 7);
 }
 
 TEST_F(MedHeader, ProbeStopsWhereTheFileEnds)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd3;
-    spec.echo_type = 2;
-    spec.echo_depth = 5;
-    spec.echo_length = 200;
-    spec.stereo_separation = 2;
-    spec.song_flags = 0;
-    spec.track_pans = true;
-    spec.mix_tags = {{3, 7}};
-    std::vector<uint8_t> module = write_med_module(spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd3;
+    plan.echo_type = 2;
+    plan.echo_depth = 5;
+    plan.echo_length = 200;
+    plan.stereo_separation = 2;
+    plan.song_flags = 0;
+    plan.track_pans = true;
+    plan.mix_tags = {{3, 7}};
+    std::vector<uint8_t> module = write_med_module(plan);
     med_layout layout = med_module_layout(module);
     ASSERT_NE(layout.expansion_offset, 0u);
     ASSERT_NE(layout.mix_tags_offset, 0u);

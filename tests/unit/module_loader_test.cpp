@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <xmp.h>
 
 #include "module/module_loader.h"
+#include "platform/platform.h"
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
@@ -51,6 +51,26 @@ int first_sample_length(xmp_context context)
     return info.mod && info.mod->smp > 0 ? info.mod->xxs[0].len : -1;
 }
 
+// One thread's share of concurrent loads: each load must see its own folder's instrument.
+struct load_worker {
+    const char16_t* path;
+    int sample_length;
+    int loads;
+    std::atomic<int>* wrong;
+};
+
+int run_load_worker(void* argument)
+{
+    load_worker* work = (load_worker*)argument;
+    xmp_context own = xmp_create_context();
+    for (int i = 0; i < work->loads; i++) {
+        if (load_module_locked(own, work->path, nullptr, 1) != 0 || first_sample_length(own) != work->sample_length)
+            work->wrong->fetch_add(1);
+    }
+    xmp_free_context(own);
+    return 0;
+}
+
 struct Loader : ::testing::Test {
     fs::path folder;
     fs::path start_directory;
@@ -71,10 +91,10 @@ struct Loader : ::testing::Test {
         remove_test_folder(folder);
     }
 
-    std::u16string module_file(const fs::path& file, const med_module_spec& spec)
+    std::u16string module_file(const fs::path& file, const med_module_spec& plan)
     {
         fs::create_directories(file.parent_path());
-        EXPECT_TRUE(write_med_file(writer_path(file), spec));
+        EXPECT_TRUE(write_med_file(writer_path(file), plan));
         return u16_path(file);
     }
     std::u16string bytes_file(const fs::path& file, const std::vector<uint8_t>& bytes)
@@ -84,13 +104,13 @@ struct Loader : ::testing::Test {
         return u16_path(file);
     }
     // A MED 1.12 module whose one instrument is the external file "wave".
-    med_module_spec med2_spec(const char* name)
+    med_module_spec med2_plan(const char* name)
     {
-        med_module_spec spec;
-        spec.format = med_format_med2;
-        spec.name = name;
-        spec.instrument_name = "wave";
-        return spec;
+        med_module_spec plan;
+        plan.format = med_format_med2;
+        plan.name = name;
+        plan.instrument_name = "wave";
+        return plan;
     }
 };
 
@@ -98,14 +118,14 @@ struct Loader : ::testing::Test {
 
 TEST_F(Loader, ResultsAndWhatTheContextHoldsAfterwards)
 {
-    med_module_spec before_spec;
-    before_spec.format = med_format_mmd1;
-    before_spec.name = "Before";
-    std::u16string before = module_file(folder / "before.med", before_spec);
-    med_module_spec after_spec;
-    after_spec.format = med_format_mmd0;
-    after_spec.name = "After";
-    std::u16string after = module_file(folder / "sub" / "after.med", after_spec);
+    med_module_spec before_plan;
+    before_plan.format = med_format_mmd1;
+    before_plan.name = "Before";
+    std::u16string before = module_file(folder / "before.med", before_plan);
+    med_module_spec after_plan;
+    after_plan.format = med_format_mmd0;
+    after_plan.name = "After";
+    std::u16string after = module_file(folder / "sub" / "after.med", after_plan);
     std::u16string missing = u16_path(folder / "missing.med");
     std::u16string other = bytes_file(folder / "sub" / "tune.mod", write_protracker_module("Not MED"));
     std::vector<uint8_t> text(3000, 'x');
@@ -142,12 +162,12 @@ TEST_F(Loader, ResultsAndWhatTheContextHoldsAfterwards)
 
 TEST_F(Loader, PlayingModuleIsReleasedFirst)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.name = "First";
-    std::u16string first = module_file(folder / "first.med", spec);
-    spec.name = "Second";
-    std::u16string second = module_file(folder / "second.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.name = "First";
+    std::u16string first = module_file(folder / "first.med", plan);
+    plan.name = "Second";
+    std::u16string second = module_file(folder / "second.med", plan);
 
     ASSERT_EQ(load_module_locked(context, first.c_str(), nullptr, 0), 0);
     ASSERT_EQ(xmp_start_player(context, 44100, 0), 0);
@@ -159,9 +179,9 @@ TEST_F(Loader, PlayingModuleIsReleasedFirst)
 
 TEST_F(Loader, SampleDataIsSkippedForInformation)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd0;
-    std::u16string path = module_file(folder / "samples.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd0;
+    std::u16string path = module_file(folder / "samples.med", plan);
     xmp_module_info info;
 
     ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 0), 0);
@@ -179,9 +199,9 @@ TEST_F(Loader, SampleDataIsSkippedForInformation)
 
 TEST_F(Loader, DefaultPanFollowsTheSeparationSetting)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    std::u16string path = module_file(folder / "pan.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    std::u16string path = module_file(folder / "pan.med", plan);
     struct pan_case {
         bool with_settings;
         int32_t separation;
@@ -211,7 +231,7 @@ TEST_F(Loader, ExternalInstrumentsComeFromTheModuleFolder)
     fs::current_path(elsewhere);
 
     // The instrument beside the module is found although the current directory is elsewhere.
-    std::u16string with_wave = module_file(folder / "with" / "tune.med", med2_spec("With"));
+    std::u16string with_wave = module_file(folder / "with" / "tune.med", med2_plan("With"));
     bytes_file(folder / "with" / "wave", wave);
     ASSERT_EQ(load_module_locked(context, with_wave.c_str(), nullptr, 1), 0);
     EXPECT_EQ(first_sample_length(context), 1000);
@@ -219,7 +239,7 @@ TEST_F(Loader, ExternalInstrumentsComeFromTheModuleFolder)
 
     // One in the caller's current directory is not.
     bytes_file(elsewhere / "wave", decoy);
-    std::u16string without_wave = module_file(folder / "without" / "tune.med", med2_spec("Without"));
+    std::u16string without_wave = module_file(folder / "without" / "tune.med", med2_plan("Without"));
     ASSERT_EQ(load_module_locked(context, without_wave.c_str(), nullptr, 1), 0);
     EXPECT_EQ(first_sample_length(context), 0);
     EXPECT_EQ(fs::current_path(), elsewhere);
@@ -241,7 +261,7 @@ TEST_F(Loader, NonAsciiFolderAndFileNames)
 {
     fs::path unusual = folder / fs::path(u"Mödüle 曲 ñ");
     fs::create_directories(unusual);
-    ASSERT_TRUE(write_med_file(writer_path(folder / "plain.med"), med2_spec("Unicode")));
+    ASSERT_TRUE(write_med_file(writer_path(folder / "plain.med"), med2_plan("Unicode")));
     fs::rename(folder / "plain.med", unusual / fs::path(u"тест ß.med"));
     ASSERT_TRUE(write_bytes_file(writer_path(folder / "wave"), sample_bytes(640)));
     fs::rename(folder / "wave", unusual / "wave");
@@ -260,23 +280,21 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
     std::vector<std::u16string> paths;
     for (int t = 0; t < threads; t++) {
         fs::path sub = folder / ("t" + std::to_string(t));
-        paths.push_back(module_file(sub / "tune.med", med2_spec("Threaded")));
+        paths.push_back(module_file(sub / "tune.med", med2_plan("Threaded")));
         bytes_file(sub / "wave", sample_bytes(100 + 100 * (size_t)t));
     }
     std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
+    std::vector<load_worker> work(threads);
+    std::vector<platform_thread*> workers;
     for (int t = 0; t < threads; t++) {
-        workers.emplace_back([&, t] {
-            xmp_context own = xmp_create_context();
-            for (int i = 0; i < loads_per_thread; i++) {
-                if (load_module_locked(own, paths[t].c_str(), nullptr, 1) != 0 ||
-                    first_sample_length(own) != 100 + 100 * t)
-                    wrong.fetch_add(1);
-            }
-            xmp_free_context(own);
-        });
+        work[t] = load_worker{paths[t].c_str(), 100 + 100 * t, loads_per_thread, &wrong};
+        workers.push_back(platform_thread_start(run_load_worker, &work[t]));
+        ASSERT_NE(workers.back(), nullptr);
     }
-    for (std::thread& w : workers) w.join();
+    for (platform_thread* w : workers) {
+        EXPECT_EQ(platform_thread_wait(w, 60000), 1);
+        platform_thread_close(w);
+    }
     delete_loader_lock();
     delete_loader_lock();  // and a second delete does nothing
     EXPECT_EQ(wrong.load(), 0);
@@ -348,13 +366,13 @@ TEST(IsMedType, MedAndOctaMedTextsOnly)
 
 TEST_F(Loader, SummaryOfAWrittenModule)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.name = "Summary Test";
-    spec.annotation = "Hello\nWorld";
-    spec.channels = 8;
-    spec.song_rows = {64, 32, 16};
-    std::u16string path = module_file(folder / "summary.mmd1", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.name = "Summary Test";
+    plan.annotation = "Hello\nWorld";
+    plan.channels = 8;
+    plan.song_rows = {64, 32, 16};
+    std::u16string path = module_file(folder / "summary.mmd1", plan);
     ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
 
     module_summary summary;
@@ -400,9 +418,9 @@ TEST_F(Loader, SummaryOfSongsOfKnownLengths)
     const std::vector<int> lengths = {1000, 2000, 3000, 450, 120000};
     for (med_format format : {med_format_mmd0, med_format_mmd1, med_format_mmd2, med_format_mmd3}) {
         SCOPED_TRACE((int)format);
-        med_module_spec spec = med_spec_with_song_lengths(format, lengths);
-        ASSERT_EQ(spec.song_rows.size(), lengths.size());
-        std::u16string path = module_file(folder / "songs.med", spec);
+        med_module_spec plan = med_spec_with_song_lengths(format, lengths);
+        ASSERT_EQ(plan.song_rows.size(), lengths.size());
+        std::u16string path = module_file(folder / "songs.med", plan);
         ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
@@ -425,10 +443,10 @@ TEST_F(Loader, SummaryOfEveryWrittenFormat)
     for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1,
                               med_format_mmd2, med_format_mmd3}) {
         SCOPED_TRACE((int)format);
-        med_module_spec spec;
-        spec.format = format;
-        spec.name = "Format";
-        std::u16string path = module_file(folder / "format.med", spec);
+        med_module_spec plan;
+        plan.format = format;
+        plan.name = "Format";
+        std::u16string path = module_file(folder / "format.med", plan);
         bytes_file(folder / "wave", sample_bytes(64));
         ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
         module_summary summary = {};
@@ -451,10 +469,10 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
     } cases[] = {{20000, 16384}, {16384, 16384}, {16383, 16383}, {1, 1}, {0, 0}};
     for (const comment_case& c : cases) {
         SCOPED_TRACE(c.length);
-        med_module_spec spec;
-        spec.format = med_format_mmd1;
-        for (size_t i = 0; i < c.length; i++) spec.annotation += (char)('a' + i % 26);
-        std::u16string path = module_file(folder / "comment.med", spec);
+        med_module_spec plan;
+        plan.format = med_format_mmd1;
+        for (size_t i = 0; i < c.length; i++) plan.annotation += (char)('a' + i % 26);
+        std::u16string path = module_file(folder / "comment.med", plan);
         ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
@@ -463,7 +481,7 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
         } else {
             ASSERT_NE(summary.comment, nullptr);
             EXPECT_EQ(strlen(summary.comment), c.kept);
-            EXPECT_EQ(std::string(summary.comment), spec.annotation.substr(0, c.kept));
+            EXPECT_EQ(std::string(summary.comment), plan.annotation.substr(0, c.kept));
         }
         free_module_summary(&summary);
     }
@@ -471,10 +489,10 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
 
 TEST_F(Loader, SummaryNameIsCutToSixtyThreeBytes)
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    spec.name = std::string(63, 'N');
-    std::u16string path = module_file(folder / "long.med", spec);
+    med_module_spec plan;
+    plan.format = med_format_mmd1;
+    plan.name = std::string(63, 'N');
+    std::u16string path = module_file(folder / "long.med", plan);
     ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
     module_summary summary = {};
     ASSERT_EQ(build_module_summary(context, &summary), 0);
