@@ -306,6 +306,47 @@ TEST_F(host_program, play_of_a_file_the_plugin_refuses_fails_and_leaves_no_recor
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(host_program, song_chosen_in_the_info_box_plays_from_its_start_to_its_end)
+{
+    std::string tune = module("choice.mmd1", song_lengths(med_format_mmd1, {3000, 2500, 2200}, "Choice"));
+    std::string out = wav_path("choice.wav");
+    process_result r = host({"play", tune, "--out", out, "--song", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "songs: "), "3");
+    EXPECT_TRUE(has_line(r.out, "  Song 1  (0:03)  <- playing")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  Song 2  (0:02)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "song 2 chosen in the info box")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "title: Choice (2/3) (0:02, 2500 ms)")) << "re-read on the title update\n" << r.out;
+    EXPECT_EQ(after(r.out, "title updates: "), "1");
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options second;
+    second.start_song = 1;
+    std::vector<int16_t> expected = reference_render(tune, second);
+    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
+}
+
+TEST_F(host_program, song_choice_the_info_box_cannot_make_fails_clearly)
+{
+    struct {
+        std::vector<int> songs;
+        const char* song;
+        const char* reason;
+    } cases[] = {
+        {{3000, 3000}, "3", "song 3 was asked for, but the info box lists 2 songs"},
+        {{3000}, "2", "the info box shows no song list"},
+    };
+    for (const auto& c : cases) {
+        std::string tune = module("few.mmd0", song_lengths(med_format_mmd0, c.songs, "Few"));
+        std::string out = wav_path("few.wav");
+        process_result r = host({"play", tune, "--out", out, "--song", c.song});
+        EXPECT_EQ(r.exit_code, 1) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << "nothing was recorded";
+    }
+}
+
 TEST_F(host_program, seek_starts_the_recording_where_libxmp_seeks_to)
 {
     // Ten orders of one second each: libxmp seeks to the start of an order.
@@ -416,6 +457,37 @@ TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
     EXPECT_NE(r.out.find("id 2104 at 12,130 size 250x18 style 0x50010003 checked \"Play every song in the file\""),
               std::string::npos)
         << r.out;
+}
+
+TEST_F(host_program, info_box_shows_a_file_that_is_not_playing_and_warns_about_other_formats)
+{
+    med_module_spec spec = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
+    spec.annotation = "A comment";
+    std::string tune = module("boxed.mmd2", spec);
+    process_result r = host({"infobox", tune, "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "dialog \"OctaMED module\": 5 controls")) << r.out;
+    for (const char* line : {"      | Title: Boxed (1/2)", "      | Songs: 2", "      | Length: 2:05", "      | A comment",
+                             "      item 0: \"Song 1  (2:05)\" data 0 selected", "      item 1: \"Song 2  (0:03)\" data 1"})
+        EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("id 2003 at 260,192 size 110x22 style 0x58010000 disabled \"Play this song\""),
+              std::string::npos)
+        << "the play button is only for the playing file\n" << r.out;
+
+    r = host({"infobox", bytes_file("other.mod", write_protracker_module()), "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "message box \"Quaverly\":")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | This file is not a MED or OctaMED module.")) << r.out;
+    EXPECT_EQ(r.out.find("dialog \""), std::string::npos) << "no dialog follows the warning";
+}
+
+TEST_F(host_program, about_box_shows_the_about_text)
+{
+    process_result r = host({"about", "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "message box \"About Quaverly\":")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | Quaverly 1.0")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | MIDI-out instruments are not rendered as Amiga audio.")) << r.out;
 }
 
 }  // namespace

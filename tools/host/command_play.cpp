@@ -116,12 +116,25 @@ int wait_for_flush(int flushes_before)
     return -1;
 }
 
+// A request is posted once the plug-in has started writing, as a user's would be: the
+// output then holds audio that the request must drop.
+void wait_for_audio(void)
+{
+    int64_t deadline = host_now_ms() + request_wait_ms;
+    sim_output_stats stats;
+    do {
+        host_window_pump(1);
+        sim_output_read_stats(&stats);
+    } while (stats.bytes_written == 0 && host_now_ms() < deadline);
+}
+
 void list_songs_and_choose(play_run* run)
 {
     plugin_host* host = run->host;
     dialog_plan* plan = &host->dialogs.plan;
     dialog_plan_clear(plan);
     plan->song_index = run->options->song - 1;
+    if (run->options->song > 0) wait_for_audio();
     sim_output_stats before;
     sim_output_read_stats(&before);
     plugin_host_begin_dialogs(host, 1);
@@ -163,6 +176,7 @@ void list_songs_and_choose(play_run* run)
 
 void seek(play_run* run)
 {
+    wait_for_audio();
     sim_output_stats before;
     sim_output_read_stats(&before);
     run->host->record->set_output_time(run->options->seek_ms);
@@ -297,7 +311,9 @@ int finish(play_run* run, int result)
     int written = wav_finish(&run->wav, rate, channels, bits) == 0;
     char name[3 * host_path_capacity];
     text16_to_utf8(out, name, (int)sizeof name);
-    if (!written) {
+    if (result != 0 && bytes == 0) {
+        host_remove_file(out);  // a failed run that recorded nothing leaves no empty file behind
+    } else if (!written) {
         fprintf(stderr, "velloq_host: writing %s failed\n", name);
         if (result == 0) result = 1;
     } else {
@@ -359,10 +375,7 @@ int run_play(plugin_host* host, const host_options* options)
     if (started != 0) {
         fprintf(stderr, "velloq_host: the plug-in did not start playing %s (play hook returned %d)\n", name, started);
         plugin_host_release(host);
-        wav_finish(&run.wav, 44100, 2, 16);
-        host_remove_file(run.out_path);  // nothing was played: leave no empty recording behind
-        settings_override_restore(&run.saved_settings);
-        return 1;
+        return finish(&run, 1);
     }
     progress_start(&run.progress, host_stdout_is_terminal());
     print_title(&run, "title");
