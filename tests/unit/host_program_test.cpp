@@ -52,7 +52,7 @@ wav_file read_wav(const fs::path& path)
         le16(b + 32) != wav.channels * wav.bits / 8)
         return wav.problem = "byte rate or block size wrong", wav;
     wav.pcm.resize((bytes.size() - 44) / 2);
-    memcpy(wav.pcm.data(), b + 44, wav.pcm.size() * 2);
+    if (!wav.pcm.empty()) memcpy(wav.pcm.data(), b + 44, wav.pcm.size() * 2);
     wav.valid = true;
     return wav;
 }

@@ -108,7 +108,7 @@ int ini_value_to_int(const char* value, size_t length, int fallback)
 
 const char* ini_line_break(const char* bytes, size_t size)
 {
-    const char* found = (const char*)memchr(bytes, '\n', size);
+    const char* found = size ? (const char*)memchr(bytes, '\n', size) : nullptr;  // an empty file may have no buffer
     if (found && found > bytes && found[-1] == '\r') return "\r\n";
     if (found) return "\n";
     return "\r\n";
