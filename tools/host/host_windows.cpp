@@ -253,13 +253,31 @@ intptr_t op_send(void*, void* window, unsigned message, uintptr_t wparam, intptr
     return (intptr_t)SendMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
 }
 
+int op_is_ended(void*, void* dialog);
+
+// A push button that ends the dialog is clicked through the dialog's own queue, as mouse
+// input arrives: the modal loop then ends right after handling it. A message sent from this
+// thread would be handled inside the loop's wait for messages instead, and a message posted
+// to the host's window in that moment (a title update) would be taken and dropped by the
+// ending loop.
+void post_and_wait_for_end(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    PostMessageW(dialog, message, wparam, lparam);
+    for (int waited = 0; waited < 2000 && !op_is_ended(nullptr, dialog); waited += 5) Sleep(5);
+}
+
 // What a mouse click on a button ends in: an auto check box toggles, the dialog hears
 // BN_CLICKED. A disabled button takes no click.
 void op_click(void*, void* dialog, int id)
 {
     HWND button = GetDlgItem((HWND)dialog, id);
     if (button && !IsWindowEnabled(button)) return;
-    if (button && (GetWindowLongW(button, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX) {
+    LONG kind = button ? GetWindowLongW(button, GWL_STYLE) & 0xF : BS_PUSHBUTTON;
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
+        post_and_wait_for_end((HWND)dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
+        return;
+    }
+    if (kind == BS_AUTOCHECKBOX) {
         LRESULT checked = SendMessageW(button, BM_GETCHECK, 0, 0);
         SendMessageW(button, BM_SETCHECK, checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
     }
@@ -274,7 +292,7 @@ void op_pick(void*, void* dialog, int id, int index)
     SendMessageW((HWND)dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)list);
 }
 
-void op_close_box(void*, void* dialog) { SendMessageW((HWND)dialog, WM_CLOSE, 0, 0); }
+void op_close_box(void*, void* dialog) { post_and_wait_for_end((HWND)dialog, WM_CLOSE, 0, 0); }
 
 // EndDialog hides the dialog at once; it is destroyed when its modal loop ends.
 int op_is_ended(void*, void* dialog) { return !IsWindow((HWND)dialog) || !IsWindowVisible((HWND)dialog); }
