@@ -130,10 +130,10 @@ protected:
         return run_process(arguments, folder.string());
     }
 
-    std::string module(const std::string& name, const med_module_spec& spec)
+    std::string module(const std::string& name, const med_module_spec& plan)
     {
         std::string path = writer_path(folder / name);
-        EXPECT_TRUE(write_med_file(path, spec));
+        EXPECT_TRUE(write_med_file(path, plan));
         return path;
     }
 
@@ -149,9 +149,9 @@ protected:
 
 med_module_spec song_lengths(med_format format, const std::vector<int>& lengths, const char* name)
 {
-    med_module_spec spec = med_spec_with_song_lengths(format, lengths);
-    spec.name = name;
-    return spec;
+    med_module_spec plan = med_spec_with_song_lengths(format, lengths);
+    plan.name = name;
+    return plan;
 }
 
 // ---- record --------------------------------------------------------------------------------
@@ -220,14 +220,14 @@ TEST_F(host_program, info_lists_a_folder_sorted_with_titles_and_lengths)
     fs::create_directory(list);
     struct {
         const char* file;
-        med_module_spec spec;
+        med_module_spec plan;
         const char* shown;  // what follows the path
     } cases[] = {
         {"a-three-songs.mmd1", song_lengths(med_format_mmd1, {3000, 4000, 5000}, "Tune"), "Tune (1/3)\t0:03 (3000 ms)"},
         {"b-long.mmd0", song_lengths(med_format_mmd0, {61000}, "Long one"), "Long one\t1:01 (61000 ms)"},
         {"c-blank-name.mmd2", song_lengths(med_format_mmd2, {2000, 1000}, "   "), "c-blank-name.mmd2\t0:02 (2000 ms)"},
     };
-    for (const auto& c : cases) ASSERT_TRUE(write_med_file(writer_path(list / c.file), c.spec));
+    for (const auto& c : cases) ASSERT_TRUE(write_med_file(writer_path(list / c.file), c.plan));
     ASSERT_TRUE(write_bytes_file(writer_path(list / "d-other.mod"), write_protracker_module()));
 
     process_result r = host({"info", list.string()});
@@ -350,9 +350,9 @@ TEST_F(host_program, song_choice_the_info_box_cannot_make_fails_clearly)
 TEST_F(host_program, seek_starts_the_recording_where_libxmp_seeks_to)
 {
     // Ten orders of one second each: libxmp seeks to the start of an order.
-    med_module_spec spec = song_lengths(med_format_mmd1, {10000}, "Seek");
-    spec.rows_per_block = spec.song_rows[0] / 10;
-    std::string tune = module("seek.mmd1", spec);
+    med_module_spec plan = song_lengths(med_format_mmd1, {10000}, "Seek");
+    plan.rows_per_block = plan.song_rows[0] / 10;
+    std::string tune = module("seek.mmd1", plan);
     std::string out = wav_path("seek.wav");
     process_result r = host({"play", tune, "--out", out, "--seek", "4000"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -438,6 +438,22 @@ TEST_F(host_program, dsp_and_visualisation_hooks_see_every_block)
     EXPECT_TRUE(wav.pcm.empty());
 }
 
+TEST_F(host_program, volume_and_pan_reach_the_output_clamped)
+{
+    std::string tune = module("level.mmd0", song_lengths(med_format_mmd0, {500}, "Level"));
+    struct {
+        const char* volume;
+        const char* pan;
+        const char* output_keeps;
+    } cases[] = {{"300", "-200", "volume 255, pan -127"}, {"-5", "200", "volume 0, pan 127"}, {"77", "-3", "volume 77, pan -3"}};
+    for (const auto& c : cases) {
+        process_result r = host({"play", tune, "--out", wav_path("level.wav"), "--volume", c.volume, "--pan", c.pan});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(std::string(c.output_keeps) + "\n"), std::string::npos) << c.volume << " " << c.pan << "\n"
+                                                                                   << r.out;
+    }
+}
+
 // ---- dialogs -------------------------------------------------------------------------------
 
 TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
@@ -461,9 +477,9 @@ TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
 
 TEST_F(host_program, info_box_shows_a_file_that_is_not_playing_and_warns_about_other_formats)
 {
-    med_module_spec spec = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
-    spec.annotation = "A comment";
-    std::string tune = module("boxed.mmd2", spec);
+    med_module_spec plan = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
+    plan.annotation = "A comment";
+    std::string tune = module("boxed.mmd2", plan);
     process_result r = host({"infobox", tune, "--auto-close"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(has_line(r.out, "dialog \"OctaMED module\": 5 controls")) << r.out;

@@ -26,6 +26,8 @@ void print_usage(FILE* stream)
           "      --dsp EFFECT            DSP on every block: double, half, invert or drop\n"
           "      --vis                   hand the audio to the visualisation hooks\n"
           "      --buffer MS             size of the output buffer (default 2000)\n"
+          "      --volume V, --pan P     what the player's volume and pan controls send (the output\n"
+          "                              keeps them; the recording is the stream as written)\n"
           "  settings [OPTIONS]        open the settings dialog\n"
           "      --interpolation nearest|linear|spline, --separation 100|70|50|0,\n"
           "      --filter on|off, --play-all on|off: choose these and press OK\n"
@@ -58,6 +60,7 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
 {
     memset(o, 0, sizeof *o);
     o->seek_ms = -1;
+    o->volume = o->pan = -1000;
     o->interpolation = o->separation = o->amiga_filter = o->settings_play_all = -1;
     char name[256];
     for (int i = 1; i < argc; i++) {
@@ -65,7 +68,7 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
         const char16_t* value = i + 1 < argc ? argv[i + 1] : nullptr;
         text16_to_utf8(a, name, (int)sizeof name);
         int takes_value = is(a, u"--plugin") || is(a, u"--out") || is(a, u"--song") || is(a, u"--seek") ||
-                          is(a, u"--pause-at") || is(a, u"--dsp") || is(a, u"--buffer") ||
+                          is(a, u"--pause-at") || is(a, u"--dsp") || is(a, u"--buffer") || is(a, u"--volume") || is(a, u"--pan") ||
                           is(a, u"--interpolation") || is(a, u"--separation") || is(a, u"--filter") ||
                           is(a, u"--play-all");
         if (takes_value && !value) {
@@ -81,6 +84,10 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
             bad = parse_int(value, 1, 255, &o->song), i++;
         } else if (is(a, u"--seek")) {
             bad = parse_int(value, 0, 2147483647, &o->seek_ms), i++;
+        } else if (is(a, u"--volume")) {
+            bad = parse_int(value, -100000, 100000, &o->volume), i++;
+        } else if (is(a, u"--pan")) {
+            bad = parse_int(value, -100000, 100000, &o->pan), i++;
         } else if (is(a, u"--buffer")) {
             bad = parse_int(value, 100, 10000, &o->buffer_ms), i++;
         } else if (is(a, u"--pause-at")) {

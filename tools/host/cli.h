@@ -36,6 +36,7 @@ struct host_options {
     int dsp;  // dsp_effect
     int visualisation;
     int buffer_ms;
+    int volume, pan;  // what the player's volume and pan controls send; -1000 none
     // dialogs
     int auto_close;
     int interpolation, separation, amiga_filter, settings_play_all;  // -1: leave

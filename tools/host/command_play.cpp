@@ -371,6 +371,10 @@ int run_play(plugin_host* host, const host_options* options)
     text16_to_utf8(file, name, (int)sizeof name);
     printf("playing: %s\n", name);
     fflush(stdout);
+    // The player sends its volume and pan before it starts a file; the plug-in keeps them
+    // for the output it opens.
+    if (options->volume != -1000) host->record->set_volume(options->volume);
+    if (options->pan != -1000) host->record->set_pan(options->pan);
     int started = host->record->play(file);
     if (started != 0) {
         fprintf(stderr, "velloq_host: the plug-in did not start playing %s (play hook returned %d)\n", name, started);

@@ -77,7 +77,6 @@ int run_record(plugin_host* host, const host_options* options)
     print_record(host);
     std::vector<std::u16string> files;
     int result = expand_file_operands(options->operands, options->operand_count, &files) == 0 ? 0 : 1;
-    if (files.empty()) return result;
     char error[256];
     if (plugin_host_attach(host, 0, 0, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);

@@ -18,8 +18,8 @@ struct posted_message {
 struct message_queue {
     host_lock lock;
     posted_message entries[message_queue_capacity];
-    int first;  // guarded by lock
-    int count;  // guarded by lock
+    std::atomic<int> first;  // changed under lock, with the entries
+    std::atomic<int> count;
     std::atomic<int> dropped;
 };
 

@@ -8,7 +8,7 @@ struct sim_device {
     host_lock lock;
     int lock_ready;  // set once, before any other thread exists
     uint8_t ring[sim_output_ring_bytes];  // guarded by lock
-    int read_position;                    // guarded by lock
+    std::atomic<int> read_position;       // changed under lock, with the ring
     std::atomic<int> buffered;            // bytes in the ring
     std::atomic<int> capacity;            // bytes the ring may hold for this open
     std::atomic<int64_t> written_since_base, played_since_base;
@@ -49,7 +49,7 @@ void drop_buffered_locked(void)
 {
     device.total_dropped.fetch_add(device.buffered.load());
     device.buffered.store(0);
-    device.read_position = 0;
+    device.read_position.store(0);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ int VQ_HOOK sim_output_write(char* bytes, int count)
     int filled = device.buffered.load();
     int capacity = device.capacity.load();
     if (device.is_open.load() && count <= capacity - filled) {
-        int at = (device.read_position + filled) % capacity;
+        int at = (device.read_position.load() + filled) % capacity;
         int first = count < capacity - at ? count : capacity - at;
         memcpy(device.ring + at, bytes, (size_t)first);
         memcpy(device.ring, bytes + first, (size_t)(count - first));
@@ -223,10 +223,11 @@ int sim_output_tick(int until_ms)
         int n = (int)(budget < filled ? budget : filled);
         if (n > (int)sizeof tick_chunk) n = (int)sizeof tick_chunk;
         if (n > 0) {
-            int first = n < capacity - device.read_position ? n : capacity - device.read_position;
-            memcpy(tick_chunk, device.ring + device.read_position, (size_t)first);
+            int at = device.read_position.load();
+            int first = n < capacity - at ? n : capacity - at;
+            memcpy(tick_chunk, device.ring + at, (size_t)first);
             memcpy(tick_chunk + first, device.ring, (size_t)(n - first));
-            device.read_position = (device.read_position + n) % capacity;
+            device.read_position.store((at + n) % capacity);
             device.buffered.store(filled - n);
             device.played_since_base.fetch_add(n);
             device.total_played.fetch_add(n);
