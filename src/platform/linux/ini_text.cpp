@@ -41,6 +41,7 @@ static line_span line_at(const char* bytes, size_t size, size_t start)
 void ini_locate(const char* bytes, size_t size, const char* section, const char* key, ini_key_place* place)
 {
     memset(place, 0, sizeof *place);
+    if (!bytes) return;
     size_t position = 0;
     if (size >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) position = 3;  // a UTF-8 byte order mark
     int inside = 0;         // in a section of that name
@@ -108,7 +109,8 @@ int ini_value_to_int(const char* value, size_t length, int fallback)
 
 const char* ini_line_break(const char* bytes, size_t size)
 {
-    const char* found = size ? (const char*)memchr(bytes, '\n', size) : nullptr;  // an empty file may have no buffer
+    if (!bytes || size == 0) return "\r\n";
+    const char* found = (const char*)memchr(bytes, '\n', size);
     if (found && found > bytes && found[-1] == '\r') return "\r\n";
     if (found) return "\n";
     return "\r\n";
