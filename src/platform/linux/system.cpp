@@ -67,7 +67,6 @@ platform_thread* platform_thread_start(platform_thread_entry entry, void* argume
         delete t;
         return nullptr;
     }
-    pthread_detach(t->id);
     return t;
 }
 
@@ -93,7 +92,13 @@ int platform_thread_wait(platform_thread* t, int timeout_ms)
 
 void platform_thread_close(platform_thread* t)
 {
-    if (t) release_thread_record(t);
+    if (!t) return;
+    // A thread that has signalled its end is still running its last instructions, which lie
+    // in this library: joining it lets the host unload the library safely afterwards. One
+    // that has not ended goes on detached.
+    if (t->finished.load()) pthread_join(t->id, nullptr);
+    else pthread_detach(t->id);
+    release_thread_record(t);
 }
 
 void platform_sleep_ms(int milliseconds)
