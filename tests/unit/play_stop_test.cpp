@@ -471,8 +471,11 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
         EXPECT_EQ(events[i].kind, ev_write) << "the given-up thread went on after its write";
     }
     EXPECT_LE(stuck_calls, 1);
-    for (const test_event& e : events)
-        if (e.kind == ev_post) EXPECT_NE(e.thread, stuck_thread);
+    for (const test_event& e : events) {
+        if (e.kind == ev_post) {
+            EXPECT_NE(e.thread, stuck_thread);
+        }
+    }
     EXPECT_EQ(posted(host_message_end_of_stream), 1);
     EXPECT_EQ(std::u16string(playback.path), to_u16(next_file));
     the_plugin.stop();
