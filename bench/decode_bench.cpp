@@ -303,7 +303,10 @@ BENCHMARK(BM_EchoBlock);
 
 int main(int argc, char** argv)
 {
-    current_settings = {1, 100, 0, 0};
+    {
+        player_settings defaults = {1, 100, 0, 0};
+        store_current_settings(&defaults);
+    }
     make_modules();
     for (const bench_module& m : modules)
         benchmark::RegisterBenchmark(("decode_path/" + m.name).c_str(), BM_DecodePath, &m)

@@ -105,7 +105,7 @@ static int is_playing_file(const char16_t* path)
 
 void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
 {
-    int32_t play_all = current_settings.play_all;  // one value for the title and the length
+    int32_t play_all = current_settings.play_all.load();  // one value for the title and the length
     if ((!path || !path[0]) && playback.path[0]) path = playback.path;
 
     if (is_playing_file(path)) {

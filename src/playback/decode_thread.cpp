@@ -25,7 +25,7 @@ static int stopping(decode_session* session)
 // aligned 32-bit read at a time is all the thread needs.
 static int play_all_now(void)
 {
-    return __atomic_load_n(&current_settings.play_all, __ATOMIC_RELAXED) != 0;
+    return current_settings.play_all.load(std::memory_order_relaxed) != 0;
 }
 
 // Writes the current song and length into the playback_state, unless stop_playback has

@@ -1,6 +1,6 @@
 #include "settings/player_settings.h"
 
-player_settings current_settings = {1, 100, 0, 0};
+current_player_settings current_settings = {{1}, {100}, {0}, {0}};
 
 static void clamp_into(player_settings* s)
 {
@@ -12,10 +12,8 @@ static void clamp_into(player_settings* s)
     s->play_all = s->play_all != 0;
 }
 
-// The decode thread reads the current settings while the player's thread may write them, so
-// each word is loaded and stored whole, atomically.
-static int32_t load_word(const int32_t* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
-static void store_word(int32_t* word, int32_t value) { __atomic_store_n(word, value, __ATOMIC_RELAXED); }
+static int32_t load_word(const std::atomic<int32_t>* word) { return word->load(std::memory_order_relaxed); }
+static void store_word(std::atomic<int32_t>* word, int32_t value) { word->store(value, std::memory_order_relaxed); }
 
 void clamp_settings(void)
 {

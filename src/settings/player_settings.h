@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <xmp.h>
 
+#include <atomic>
+
 struct player_settings {
     int32_t interpolation;  // 0 nearest, 1 linear, 2 spline
     int32_t separation;     // percent, 0..100
@@ -10,10 +12,15 @@ struct player_settings {
     int32_t play_all;       // 0 or 1
 };
 
-// The current settings: aligned words written on the player's thread only (init hook,
-// settings dialog); the decode thread reads them after taking settings_changed. Both sides
-// go through copy_current_settings and store_current_settings, which move each word whole.
-extern player_settings current_settings;
+// The current settings: words written on the player's thread only (init hook, settings
+// dialog) and read by the decode thread, so each one is an atomic, loaded and stored whole.
+struct current_player_settings {
+    std::atomic<int32_t> interpolation;
+    std::atomic<int32_t> separation;
+    std::atomic<int32_t> amiga_filter;
+    std::atomic<int32_t> play_all;
+};
+extern current_player_settings current_settings;
 
 void clamp_settings(void);
 void sanitize_settings(player_settings* destination, const player_settings* source);

@@ -37,7 +37,7 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
         med_module_spec tune = med_spec_with_song_lengths(c.format, {1500});
         tune.channels = c.channels;
         std::string path = write_module("one_song.med", tune);
-        current_settings = c.settings;
+        store_current_settings(&c.settings);
         test_host_install();
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_end_of_stream(20000));
@@ -336,7 +336,8 @@ TEST_F(DecodeThread, SettingsChangeIsAppliedAndTheLengthFollowsPlayAll)
     play_waiting(path);
     EXPECT_EQ(the_plugin.length(), 1000);
     // The thread is idle and reads the settings only after taking the flag.
-    current_settings = {2, 30, 1, 1};
+    player_settings changed = {2, 30, 1, 1};
+    store_current_settings(&changed);
     playback.settings_changed.exchange(1);
     ASSERT_TRUE(wait_until([] { return the_plugin.length() == 6000; }, 5000));
     ASSERT_TRUE(wait_for_idle_pass());

@@ -165,14 +165,14 @@ struct FileInfo : ::testing::Test {
     player_settings saved_settings;
     void SetUp() override
     {
-        saved_settings = current_settings;
+        saved_settings = copy_current_settings();
         folder = make_test_folder("info");
         ASSERT_FALSE(folder.empty());
         ASSERT_EQ(playback.context, nullptr) << "nothing plays in these tests";
     }
     void TearDown() override
     {
-        current_settings = saved_settings;
+        store_current_settings(&saved_settings);
         remove_test_folder(folder);
     }
 

@@ -41,13 +41,13 @@ inline void PlaybackFixture::SetUp()
 {
     folder = writer_path(make_test_folder("playback"));
     ASSERT_FALSE(folder.empty()) << "no temporary folder";
-    saved_settings = current_settings;
+    saved_settings = copy_current_settings();
 }
 
 inline void PlaybackFixture::TearDown()
 {
     test_host_uninstall();
-    current_settings = saved_settings;
+    store_current_settings(&saved_settings);
     stop_playback_wait_ms = 10000;
     if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
 }
