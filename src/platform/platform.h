@@ -61,7 +61,7 @@ int platform_ini_write_string(const char16_t* path, const char16_t* section, con
 
 // ---- windows, messages and dialogs ---------------------------------------------------------
 // Window handles and the library instance are opaque words. Message and style numbers are
-// those of the Windows user interface, which is the contract the dialogs are specified in.
+// those of the Windows user interface, in which the dialogs and their controls are laid out.
 enum {
     vq_wm_close = 0x0010,
     vq_wm_setfont = 0x0030,
