@@ -1,8 +1,127 @@
-// Not built yet: no title and no length.
+// Titles and lengths for the player's playlist. The playing file is answered from the
+// playback state; any other file is loaded without samples into a context of its own.
 #include "module/file_info.h"
 
-void VQ_HOOK describe_file(const char16_t*, char16_t* title, int* length_ms)
+#include <string.h>
+
+#include <xmp.h>
+
+#include "host/utf16_text.h"
+#include "module/module_loader.h"
+#include "playback/playback_state.h"
+#include "settings/player_settings.h"
+
+enum { title_units = 2048, name_units = 64 };
+
+const char16_t* path_file_part(const char16_t* path)
 {
-    if (title) title[0] = 0;
-    if (length_ms) *length_ms = -1;
+    if (!path) return u"";
+    const char16_t* part = path;
+    for (const char16_t* p = path; *p; p++)
+        if (*p == u'\\' || *p == u'/') part = p + 1;
+    return part;
+}
+
+void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
+                  const module_summary* summary, int32_t song, int32_t play_all)
+{
+    if (!destination || capacity < 1) return;
+    destination[0] = 0;
+    if (!summary) {
+        if (path) u16_format(destination, capacity, u"%s", path_file_part(path));
+        destination[capacity - 1] = 0;
+        return;
+    }
+
+    char16_t name[name_units];
+    int blank = 1;
+    int32_t n = 0;
+    while (n < name_units - 1 && summary->name[n]) {
+        unsigned char byte = (unsigned char)summary->name[n];
+        if (byte != ' ') blank = 0;
+        name[n++] = (char16_t)byte;
+    }
+    name[n] = 0;
+
+    if (blank) {
+        // No usable name: the file speaks for itself, without a song number.
+        u16_format(destination, capacity, u"%s", path_file_part(path));
+    } else if (play_all || summary->song_count <= 1) {
+        u16_format(destination, capacity, u"%s", name);
+    } else {
+        int32_t number = song < 0 ? 1 : (song == INT32_MAX ? INT32_MAX : song + 1);
+        u16_format(destination, capacity, u"%s (%d/%d)", name, (int)number, (int)summary->song_count);
+    }
+    destination[capacity - 1] = 0;
+}
+
+void format_duration(char16_t* destination, int32_t capacity, int32_t milliseconds)
+{
+    if (!destination || capacity < 1) return;
+    int32_t ms = milliseconds < 0 ? 0 : milliseconds;
+    int32_t s = ms / 1000, m = s / 60, h = m / 60;
+    if (h > 0) u16_format(destination, capacity, u"%d:%02d:%02d", (int)h, (int)(m - 60 * h), (int)(s - 60 * m));
+    else u16_format(destination, capacity, u"%d:%02d", (int)m, (int)(s - 60 * m));
+    destination[capacity - 1] = 0;
+}
+
+int32_t length_from_total_time(xmp_context context, module_summary* summary, int32_t play_all,
+                               int32_t length)
+{
+    if (!context || !summary) return length;
+    xmp_frame_info frame;
+    memset(&frame, 0, sizeof frame);
+    // Starting the player only lays out the first song; nothing is rendered.
+    if (xmp_start_player(context, 44100, 0) != 0) return length;
+    xmp_get_frame_info(context, &frame);
+    xmp_end_player(context);
+    if (frame.total_time > 0) {
+        summary->song_durations[0] = frame.total_time;
+        length = song_length_ms(summary, play_all, 0);
+    }
+    return length;
+}
+
+// Loads the file info-only into a private context and measures it; -1 when it does not load.
+static int32_t measure_file(const char16_t* path, module_summary* summary, int32_t play_all)
+{
+    player_settings settings = copy_current_settings();
+    xmp_context context = xmp_create_context();
+    if (!context) return -1;
+    int32_t length = -1;
+    if (load_module_locked(context, path, &settings, 1) == 0 && build_module_summary(context, summary) == 0) {
+        length = song_length_ms(summary, play_all, 0);
+        if (length <= 0) length = length_from_total_time(context, summary, play_all, length);
+    }
+    xmp_free_context(context);  // also releases the module
+    return length;
+}
+
+static int is_playing_file(const char16_t* path)
+{
+    return path && path[0] && playback.context && playback.path[0] &&
+           u16_equal_ignoring_ascii_case(path, playback.path);
+}
+
+void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
+{
+    int32_t play_all = current_settings.play_all;  // one value for the title and the length
+    if ((!path || !path[0]) && playback.path[0]) path = playback.path;
+
+    if (is_playing_file(path)) {
+        if (title) format_title(title, title_units, path, &playback.summary, playback.current_song.load(), play_all);
+        if (length_ms) {
+            int32_t length = playback.length_ms.load();
+            *length_ms = length < 0 ? 0 : length;
+        }
+        return;
+    }
+
+    module_summary summary;
+    memset(&summary, 0, sizeof summary);
+    int32_t length = -1;
+    if (path && path[0]) length = measure_file(path, &summary, play_all);
+    if (title) format_title(title, title_units, path, summary.type[0] ? &summary : nullptr, 0, play_all);
+    if (length_ms) *length_ms = length;
+    free_module_summary(&summary);
 }

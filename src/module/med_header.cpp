@@ -41,10 +41,12 @@ int VQ_HOOK recognize_file(const char16_t* path)
     return is_med_magic(magic);
 }
 
-// Reads count bytes at an absolute position; 0 when all arrived.
-static int read_at(FILE* file, uint32_t position, unsigned char* bytes, size_t count)
+// Reads count bytes at an absolute position; 0 when all arrived. A position summed past the
+// 32-bit range lies beyond any file rather than wrapping around to its start.
+static int read_at(FILE* file, uint64_t position, unsigned char* bytes, size_t count)
 {
-    if (platform_seek_from_start(file, position) != 0) return -1;
+    if (position > UINT32_MAX) return -1;
+    if (platform_seek_from_start(file, (uint32_t)position) != 0) return -1;
     return fread(bytes, 1, count, file) == count ? 0 : -1;
 }
 
@@ -62,9 +64,9 @@ static void apply_mix_tag(med_mix_info* info, uint32_t tag, uint32_t value)
 static void read_song_mix(FILE* file, med_mix_info* info, uint32_t song_at, uint32_t expansion_at)
 {
     unsigned char word[4], song[16];
-    if (read_at(file, song_at + 524, word, 4) != 0) return;
+    if (read_at(file, (uint64_t)song_at + 524, word, 4) != 0) return;
     info->has_track_pans = read_be32(word) != 0;
-    if (read_at(file, song_at + 528, song, 16) != 0) return;
+    if (read_at(file, (uint64_t)song_at + 528, song, 16) != 0) return;
     info->free_pan = (read_be32(song) & 2u) ? 1 : 0;
     info->echo_type = song[8];
     info->echo_depth = song[9];
@@ -72,7 +74,7 @@ static void read_song_mix(FILE* file, med_mix_info* info, uint32_t song_at, uint
     info->stereo_separation = (int8_t)song[12];
 
     if (expansion_at == 0) return;
-    if (read_at(file, expansion_at + 72, word, 4) != 0) return;
+    if (read_at(file, (uint64_t)expansion_at + 72, word, 4) != 0) return;
     uint32_t list_pointer_at = read_be32(word);
     if (list_pointer_at == 0 || read_at(file, list_pointer_at, word, 4) != 0) return;
     uint32_t tags_at = read_be32(word);

@@ -1,5 +1,200 @@
-// Not built yet.
+// Loading a MED/OctaMED module through libxmp, and its summary. Every load holds the loader
+// lock from opening the file until the current directory is restored, because libxmp finds
+// the instrument files a module refers to relative to the current directory.
 #include "module/module_loader.h"
 
-void init_loader_lock(void) {}
-void delete_loader_lock(void) {}
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "platform/platform.h"
+#include "settings/player_settings.h"
+
+enum {
+    directory_buffer_units = 32768,  // the longest directory the system reports, plus terminator
+    folder_max_units = 32767,
+};
+
+static platform_lock loader_lock;
+static std::atomic<int32_t> loader_lock_exists{0};
+
+void init_loader_lock(void)
+{
+    if (loader_lock_exists.load() != 0) return;
+    platform_lock_init(&loader_lock);
+    loader_lock_exists.store(1);
+}
+
+void delete_loader_lock(void)
+{
+    if (loader_lock_exists.load() != 1) return;
+    platform_lock_delete(&loader_lock);
+    loader_lock_exists.store(0);
+}
+
+void module_folder_of(const char16_t* path, char16_t* folder, int capacity)
+{
+    if (!folder || capacity < 1) return;
+    int32_t last_separator = -1;
+    for (int32_t i = 0; path && path[i]; i++)
+        if (path[i] == u'\\' || path[i] == u'/') last_separator = i;
+    if (last_separator <= 0) {
+        // No folder, or only the root of the current drive: load from where we are.
+        folder[0] = capacity > 1 ? u'.' : 0;
+        if (capacity > 1) folder[1] = 0;
+        return;
+    }
+    int32_t n = last_separator;
+    if (n > folder_max_units) n = folder_max_units;
+    if (n > capacity - 1) n = capacity - 1;
+    memcpy(folder, path, (size_t)n * sizeof(char16_t));
+    folder[n] = 0;
+    // "C:" alone names the drive's current directory, not its root.
+    if (n == 2 && folder[1] == u':' && capacity > 3) {
+        folder[2] = u'\\';
+        folder[3] = 0;
+    }
+}
+
+int is_med_type(const char* text)
+{
+    if (!text || !text[0]) return 0;
+    if (strncmp(text, "MED", 3) == 0) return 1;
+    if (strstr(text, "OctaMED")) return 1;
+    if (strstr(text, "Soundstudio")) return 1;
+    return 0;
+}
+
+// Loads from the module's folder; returns the result of the load and the type check.
+static int32_t load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
+{
+    char16_t saved_directory[directory_buffer_units];
+    int saved_length = platform_get_current_directory(saved_directory, directory_buffer_units);
+
+    char16_t folder[directory_buffer_units];
+    module_folder_of(path, folder, directory_buffer_units);
+    platform_set_current_directory(folder);  // a folder we cannot enter only loses external instruments
+
+    int loaded = xmp_load_module_from_file(context, stream, 0);
+    fclose(stream);
+
+    int32_t result = 0;
+    if (loaded != 0) {
+        result = -3;
+    } else {
+        xmp_module_info info;
+        memset(&info, 0, sizeof info);
+        xmp_get_module_info(context, &info);
+        if (!info.mod || !is_med_type(info.mod->type)) {
+            xmp_release_module(context);
+            result = -2;
+        }
+    }
+
+    if (saved_length >= 1 && saved_length <= folder_max_units) platform_set_current_directory(saved_directory);
+    return result;
+}
+
+int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
+                           int info_only)
+{
+    if (!context || !path || !path[0]) return -1;
+
+    int default_pan = 100;
+    if (settings) {
+        player_settings clamped;
+        sanitize_settings(&clamped, settings);
+        default_pan = clamped.separation;
+    }
+    // libxmp takes the default pan and sample control only while no module is loaded.
+    if (xmp_get_player(context, XMP_PLAYER_STATE) > 0) xmp_release_module(context);
+    xmp_set_player(context, XMP_PLAYER_DEFPAN, default_pan);
+    xmp_set_player(context, XMP_PLAYER_SMPCTL, info_only ? XMP_SMPCTL_SKIP : 0);
+    xmp_set_instrument_path(context, ".");
+
+    int locked = 0;
+    if (loader_lock_exists.load() == 1) {
+        platform_lock_enter(&loader_lock);
+        locked = 1;
+    }
+    int32_t result = -1;
+    FILE* stream = platform_open_read(path);
+    if (stream) result = load_from_module_folder(context, path, stream);
+    if (locked) platform_lock_leave(&loader_lock);
+    return result;
+}
+
+int summarize_module_info(const xmp_module_info* info, module_summary* summary)
+{
+    if (!info || !summary) return -1;
+    memset(summary, 0, sizeof *summary);
+    const xmp_module* mod = info->mod;
+    if (!mod || !is_med_type(mod->type)) return -1;
+
+    // Byte for byte, whatever follows a terminator: the last byte stays 0.
+    memcpy(summary->name, mod->name, sizeof summary->name - 1);
+    memcpy(summary->type, mod->type, sizeof summary->type - 1);
+    summary->channels = mod->chn;
+    summary->patterns = mod->pat;
+    summary->instruments = mod->ins;
+    summary->samples = mod->smp;
+
+    int32_t songs = info->num_sequences;
+    if (songs < 1) songs = 1;
+    if (songs > summary_max_songs) songs = summary_max_songs;
+    summary->song_count = songs;
+    if (info->seq_data) {
+        for (int32_t i = 0; i < songs; i++) {
+            int duration = info->seq_data[i].duration;
+            summary->song_durations[i] = duration < 0 ? 0 : duration;
+            summary->song_entry_points[i] = info->seq_data[i].entry_point;
+        }
+    }
+
+    if (info->comment && info->comment[0]) {
+        size_t n = 0;
+        while (n < summary_max_comment && info->comment[n]) n++;
+        char* copy = (char*)malloc(n + 1);
+        if (copy) {  // without memory the summary simply has no comment
+            memcpy(copy, info->comment, n);
+            copy[n] = 0;
+            summary->comment = copy;
+        }
+    }
+    return 0;
+}
+
+int build_module_summary(xmp_context context, module_summary* summary)
+{
+    if (!context || !summary) return -1;
+    xmp_module_info info;
+    memset(&info, 0, sizeof info);
+    xmp_get_module_info(context, &info);
+    return summarize_module_info(&info, summary);
+}
+
+void free_module_summary(module_summary* summary)
+{
+    if (!summary) return;
+    free(summary->comment);
+    summary->comment = nullptr;
+}
+
+int32_t song_length_ms(const module_summary* summary, int play_all, int32_t index)
+{
+    if (!summary || summary->song_count <= 0) return 0;
+    int32_t count = summary->song_count > summary_max_songs ? summary_max_songs : summary->song_count;
+    if (!play_all) {
+        if (index < 0 || index >= count) index = 0;
+        return summary->song_durations[index];
+    }
+    // Widened, so that no sum of 32-bit durations can overflow before the clamp sees it.
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; i++) {
+        if (sum > (int64_t)INT32_MAX - summary->song_durations[i]) return INT32_MAX;
+        sum += summary->song_durations[i];
+    }
+    return (int32_t)sum;
+}

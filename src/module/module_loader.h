@@ -33,3 +33,7 @@ int32_t song_length_ms(const module_summary* summary, int play_all, int32_t inde
 // The folder a module is loaded from, by the rule of the loader (exposed for tests):
 // writes it into folder (capacity units) and terminates it.
 void module_folder_of(const char16_t* path, char16_t* folder, int capacity);
+
+// Fills the summary from a module-information record as libxmp hands it out (the part of
+// build_module_summary that does not need a context): 0 when filled, -1 otherwise.
+int summarize_module_info(const xmp_module_info* info, module_summary* summary);

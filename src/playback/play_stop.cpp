@@ -1,6 +1,199 @@
-// Not built yet: playback is refused until the play path exists.
+// Building a playback from a file, and tearing it down again.
 #include "playback/play_stop.h"
 
-int VQ_HOOK play_hook(const char16_t*) { return -1; }
-void VQ_HOOK stop_hook(void) { stop_playback(); }
-int stop_playback(void) { return 0; }
+#include <string.h>
+#include <xmp.h>
+
+#include "module/med_header.h"
+#include "module/module_loader.h"
+#include "platform/platform.h"
+#include "playback/decode_session.h"
+#include "playback/decode_thread.h"
+#include "playback/echo_mixer.h"
+#include "playback/playback_state.h"
+#include "settings/player_settings.h"
+
+int32_t stop_playback_wait_ms = 10000;
+
+// OctaMED's hard Amiga panning: tracks 1-4 go left, right, right, left, and so on.
+static void apply_hard_pan(xmp_context context)
+{
+    static const int amiga_pans[4] = {0, 255, 255, 0};
+    xmp_module_info info;
+    memset(&info, 0, sizeof info);
+    xmp_get_module_info(context, &info);
+    if (!info.mod) return;
+    for (int i = 0; i < info.mod->chn && i < XMP_MAX_CHANNELS; i++) info.mod->xxc[i].pan = amiga_pans[i % 4];
+}
+
+static int wants_hard_pan(const med_mix_info* mix)
+{
+    return mix->echo_type == 2 && (mix->has_track_pans == 0 || (mix->mmd_version < 3 && mix->free_pan == 0));
+}
+
+static int32_t scaled_separation(int32_t separation, const med_mix_info* mix)
+{
+    int32_t s = mix->stereo_separation;
+    if (mix->echo_type == 0 || s < -4 || s > 4 || s == 0) return separation;
+    return separation * s / 4;  // truncates toward zero
+}
+
+// Frees what a play that failed before the player started had taken.
+static void release_unstarted(void)
+{
+    echo_destroy(&playback.echo);
+    free_module_summary(&playback.summary);
+    memset(&playback.summary, 0, sizeof playback.summary);
+    xmp_release_module(playback.context);
+    xmp_free_context(playback.context);
+    playback.context = nullptr;
+}
+
+int VQ_HOOK play_hook(const char16_t* path)
+{
+    if (!path || !path[0]) return -1;
+    stop_playback();
+    player_settings snapshot = copy_current_settings();
+
+    playback.context = xmp_create_context();
+    if (!playback.context) return -1;
+    if (load_module_locked(playback.context, path, &snapshot, 0) != 0) {
+        xmp_free_context(playback.context);
+        playback.context = nullptr;
+        return -1;
+    }
+    if (build_module_summary(playback.context, &playback.summary) != 0) {
+        memset(&playback.summary, 0, sizeof playback.summary);
+        xmp_release_module(playback.context);
+        xmp_free_context(playback.context);
+        playback.context = nullptr;
+        return -1;
+    }
+
+    med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
+    probe_med_mix(path, &mix);
+    if (wants_hard_pan(&mix)) apply_hard_pan(playback.context);
+    snapshot.separation = scaled_separation(snapshot.separation, &mix);
+    echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, 44100);
+
+    if (xmp_start_player(playback.context, 44100, 0) != 0) {
+        release_unstarted();
+        return -1;
+    }
+    apply_player_settings(playback.context, &snapshot);
+
+    size_t units = 0;
+    while (units < playback_path_units - 1 && path[units]) units++;
+    memcpy(playback.path, path, units * sizeof(char16_t));
+    playback.path[units] = 0;
+
+    playback.current_song.store(0);
+    playback.length_ms.store(song_length_ms(&playback.summary, snapshot.play_all, 0));
+    if (playback.length_ms.load() <= 0) {
+        xmp_frame_info frame;
+        memset(&frame, 0, sizeof frame);
+        xmp_get_frame_info(playback.context, &frame);
+        if (frame.total_time > 0) {
+            playback.summary.song_durations[0] = frame.total_time;
+            playback.length_ms.store(song_length_ms(&playback.summary, snapshot.play_all, 0));
+        }
+    }
+
+    output_module* out = the_plugin.output;
+    if (!out) {
+        stop_playback();
+        return -1;
+    }
+    int latency = out->open(44100, 2, 16, -1, -1);
+    if (latency < 0) {
+        stop_playback();
+        return -1;
+    }
+    playback.output_open = 1;
+    out->set_volume(playback.volume);
+    out->set_pan(playback.pan);
+
+    if (auto vis_init = the_plugin.vis_init) vis_init(latency, 44100);
+    if (auto vis_set_info = the_plugin.vis_set_info) vis_set_info(44100, 2);
+    if (auto set_info = the_plugin.set_info) set_info(1411, 44, 1, 1);
+
+    playback.stop_flag.exchange(0);
+    playback.pause_flag.exchange(0);
+
+    // The thread gets its own view of the context, echo and summary, shared with
+    // stop_playback (see decode_session.h).
+    playback.session = decode_session_create();
+    if (playback.session) {
+        playback.thread = platform_thread_start(decode_thread, playback.session);
+        if (!playback.thread) {
+            // Never started: its one owner left is this side, and it must free nothing.
+            playback.session->context = nullptr;
+            playback.session->echo = nullptr;
+            decode_session_release(playback.session);
+            decode_session_release(playback.session);
+            playback.session = nullptr;
+        }
+    }
+    if (!playback.thread) {
+        stop_playback();
+        return -1;
+    }
+    return 0;
+}
+
+void VQ_HOOK stop_hook(void)
+{
+    stop_playback();
+}
+
+// Ends the decode thread. A thread that does not end in time keeps its context and echo and
+// frees them itself when it ends; the playback_state lets go of them here.
+static void end_decode_thread(void)
+{
+    decode_session* session = playback.session;
+    if (session) session->stop.exchange(1);
+    playback.stop_flag.exchange(1);
+    int ended = platform_thread_wait(playback.thread, stop_playback_wait_ms > 0 ? stop_playback_wait_ms : 0);
+    platform_thread_close(playback.thread);
+    playback.thread = nullptr;
+    playback.session = nullptr;
+    if (!session) return;
+    if (ended) {
+        // The playback_state frees them below, as on every stop.
+        session->context = nullptr;
+        session->echo = nullptr;
+    } else {
+        decode_session_detach(session);
+        playback.context = nullptr;
+        playback.echo = nullptr;
+    }
+    decode_session_release(session);
+}
+
+int stop_playback(void)
+{
+    if (playback.thread) end_decode_thread();
+    playback.stop_flag.exchange(0);
+    playback.pause_flag.exchange(0);
+    playback.seek_request.exchange(-1);
+    playback.song_request.exchange(-1);
+
+    output_module* out = the_plugin.output;
+    if (playback.output_open && out) out->close();
+    playback.output_open = 0;
+    if (auto vis_deinit = the_plugin.vis_deinit) vis_deinit();
+
+    if (playback.context) {
+        xmp_end_player(playback.context);
+        xmp_release_module(playback.context);
+        xmp_free_context(playback.context);
+        playback.context = nullptr;
+    }
+    echo_destroy(&playback.echo);
+    free_module_summary(&playback.summary);
+    memset(&playback.summary, 0, sizeof playback.summary);
+    playback.path[0] = 0;
+    playback.length_ms.store(0);
+    playback.current_song.store(0);
+    return 0;
+}

@@ -1,7 +1,12 @@
 // Building a playback from a file and tearing it down again.
 #pragma once
+#include <stdint.h>
 #include "host/plugin_record.h"
 
 int VQ_HOOK play_hook(const char16_t* path);
 void VQ_HOOK stop_hook(void);
 int stop_playback(void);
+
+// How long stop_playback waits for the decode thread to end (10000 ms; tests shorten it).
+// Set on the player's thread only.
+extern int32_t stop_playback_wait_ms;

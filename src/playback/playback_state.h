@@ -8,6 +8,7 @@
 
 struct echo_state;
 struct platform_thread;
+struct decode_session;
 
 enum { playback_path_units = 1024 };
 
@@ -27,9 +28,13 @@ struct playback_state {
     echo_state* echo;
     int32_t volume;
     int32_t pan;
+    // What the running decode thread works on (context, echo, a copy of the summary) and
+    // shares with stop_playback; null while no thread runs.
+    decode_session* session;
 };
 
 extern playback_state playback;
 
-// Returns every field to its idle value except volume, pan and settings_changed.
+// Returns every field to its idle value except volume, pan and settings_changed. Releases
+// nothing: stop_playback frees what the fields point to first.
 void reset_playback_state(void);

@@ -12,9 +12,25 @@ static void clamp_into(player_settings* s)
     s->play_all = s->play_all != 0;
 }
 
+// The decode thread reads the current settings while the player's thread may write them, so
+// each word is loaded and stored whole, atomically.
+static int32_t load_word(const int32_t* word) { return __atomic_load_n(word, __ATOMIC_RELAXED); }
+static void store_word(int32_t* word, int32_t value) { __atomic_store_n(word, value, __ATOMIC_RELAXED); }
+
 void clamp_settings(void)
 {
-    clamp_into(&current_settings);
+    player_settings s = copy_current_settings();
+    clamp_into(&s);
+    store_current_settings(&s);
+}
+
+void store_current_settings(const player_settings* settings)
+{
+    if (!settings) return;
+    store_word(&current_settings.interpolation, settings->interpolation);
+    store_word(&current_settings.separation, settings->separation);
+    store_word(&current_settings.amiga_filter, settings->amiga_filter);
+    store_word(&current_settings.play_all, settings->play_all);
 }
 
 void sanitize_settings(player_settings* destination, const player_settings* source)
@@ -25,7 +41,12 @@ void sanitize_settings(player_settings* destination, const player_settings* sour
 
 player_settings copy_current_settings(void)
 {
-    return current_settings;
+    player_settings s;
+    s.interpolation = load_word(&current_settings.interpolation);
+    s.separation = load_word(&current_settings.separation);
+    s.amiga_filter = load_word(&current_settings.amiga_filter);
+    s.play_all = load_word(&current_settings.play_all);
+    return s;
 }
 
 void apply_player_settings(xmp_context context, const player_settings* settings)

@@ -10,8 +10,9 @@ struct player_settings {
     int32_t play_all;       // 0 or 1
 };
 
-// The current settings: plain aligned words written on the player's thread only (init hook,
-// settings dialog); the decode thread reads them after taking settings_changed.
+// The current settings: aligned words written on the player's thread only (init hook,
+// settings dialog); the decode thread reads them after taking settings_changed. Both sides
+// go through copy_current_settings and store_current_settings, which move each word whole.
 extern player_settings current_settings;
 
 void clamp_settings(void);
@@ -19,3 +20,5 @@ void sanitize_settings(player_settings* destination, const player_settings* sour
 void apply_player_settings(xmp_context context, const player_settings* settings);
 // A copy of the four current values, the way every caller hands settings on.
 player_settings copy_current_settings(void);
+// Stores the four values as the current settings (not clamped: clamp_settings follows).
+void store_current_settings(const player_settings* settings);

@@ -1,6 +1,170 @@
-// Not built yet: the info and About boxes show nothing.
+// The info box of a module file, with its song chooser, and the About box. Everything the box
+// shows is worked out before it opens, so a module loaded for it is released first.
 #include "ui/info_box.h"
 
-int VQ_HOOK show_info_box(const char16_t*, void*) { return 1; }
-intptr_t VQ_CALLBACK info_dialog_proc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
-void VQ_HOOK show_about(void*) {}
+#include <string.h>
+#include <xmp.h>
+
+#include "host/utf16_text.h"
+#include "module/file_info.h"
+#include "playback/playback_state.h"
+#include "settings/player_settings.h"
+#include "ui/dialog_shell.h"
+
+enum {
+    title_units = 256,
+    format_units = 128,
+    format_max_chars = 127,
+    time_units = 32,
+    comment_units = 2000,
+    comment_max_chars = 1999,
+    song_item_units = 64,
+};
+
+static const char16_t box_caption[] = u"Quaverly";
+
+static int describes_playing_file(const char16_t* path)
+{
+    return playback.context && playback.path[0] && u16_equal_ignoring_ascii_case(path, playback.path);
+}
+
+// Fills the record from a summary; selected_song and is_playing_file are already set.
+static void fill_params(info_box_params* params, const char16_t* path, const module_summary* summary)
+{
+    int32_t play_all = copy_current_settings().play_all;
+    params->song_count = summary->song_count > summary_max_songs ? summary_max_songs : summary->song_count;
+    if (params->song_count < 0) params->song_count = 0;
+    if (params->selected_song < 0 || params->selected_song >= params->song_count) params->selected_song = 0;
+    for (int32_t i = 0; i < params->song_count; i++) params->song_durations[i] = summary->song_durations[i];
+
+    char16_t title[title_units];
+    char16_t format[format_units];
+    char16_t time[time_units];
+    char16_t comment[comment_units];
+    format_title(title, title_units, path, summary, params->selected_song, play_all);
+    u16_widen(format, format_units, summary->type, format_max_chars);
+    format_duration(time, time_units, song_length_ms(summary, play_all, params->selected_song));
+    u16_widen(comment, comment_units, summary->comment, comment_max_chars);
+    u16_format(params->info_text, info_text_units,
+               u"Title: %s\r\nFormat: %s\r\nChannels: %d\r\nPatterns: %d\r\nInstruments: %d\r\nSamples: %d\r\n"
+               u"Songs: %d\r\nLength: %s\r\n\r\n%s",
+               title, format, (int)summary->channels, (int)summary->patterns, (int)summary->instruments,
+               (int)summary->samples, (int)summary->song_count, time, comment);
+    params->info_text[info_text_units - 1] = 0;
+}
+
+int VQ_HOOK show_info_box(const char16_t* path, void* parent)
+{
+    if ((!path || !path[0]) && playback.path[0]) path = playback.path;
+    if (!path || !path[0]) return 1;
+
+    info_box_params params;
+    module_summary local;
+    memset(&params, 0, sizeof params);
+    memset(&local, 0, sizeof local);
+
+    if (describes_playing_file(path)) {
+        params.selected_song = playback.current_song.load();
+        params.is_playing_file = 1;
+        fill_params(&params, path, &playback.summary);
+    } else {
+        player_settings settings = copy_current_settings();
+        xmp_context context = xmp_create_context();
+        if (!context || load_module_locked(context, path, &settings, 1) != 0 ||
+            build_module_summary(context, &local) != 0) {
+            if (context) xmp_free_context(context);
+            free_module_summary(&local);
+            platform_message_box(parent, u"This file is not a MED or OctaMED module.", box_caption,
+                                 vq_mb_iconwarning | vq_mb_ok);
+            return 1;
+        }
+        fill_params(&params, path, &local);
+        xmp_free_context(context);  // releases the module too
+        free_module_summary(&local);
+    }
+
+    run_dialog(parent, u"OctaMED module", 250, 170, info_dialog_proc, (intptr_t)&params);
+    return 1;
+}
+
+static void create_song_chooser(void* dialog, const info_box_params* params)
+{
+    add_child_control(dialog, u"STATIC", u"Song", 0, 10, 196, 40, 16, -1);
+    void* list = add_child_control(dialog, u"COMBOBOX", u"", VQ_CBS_DROPDOWNLIST | VQ_WS_VSCROLL | VQ_WS_TABSTOP, 50,
+                                   194, 200, 140, info_id_song_list);
+    for (int32_t i = 0; i < params->song_count; i++) {
+        char16_t time[time_units];
+        char16_t item[song_item_units];
+        format_duration(time, time_units, params->song_durations[i]);
+        u16_format(item, song_item_units, u"Song %d  (%s)", (int)(i + 1), time);
+        item[song_item_units - 1] = 0;
+        intptr_t index = platform_send_message(list, vq_cb_addstring, 0, (intptr_t)item);
+        platform_send_message(list, vq_cb_setitemdata, (uintptr_t)index, i);
+    }
+    platform_send_message(list, vq_cb_setcursel, (uintptr_t)params->selected_song, 0);
+    add_child_control(dialog, u"BUTTON", u"Play this song", VQ_WS_TABSTOP | (params->is_playing_file ? 0 : VQ_WS_DISABLED),
+                      260, 192, 110, 22, info_id_play);
+}
+
+static void create_controls(void* dialog, const info_box_params* params)
+{
+    if (params) {
+        add_child_control(dialog, u"EDIT", params->info_text,
+                          VQ_WS_BORDER | VQ_WS_VSCROLL | VQ_ES_MULTILINE | VQ_ES_AUTOVSCROLL | VQ_ES_READONLY, 10, 8,
+                          360, 180, info_id_text);
+        if (params->song_count > 1) create_song_chooser(dialog, params);
+    }
+    add_child_control(dialog, u"BUTTON", u"Close", VQ_WS_TABSTOP | VQ_BS_DEFPUSHBUTTON, 298, 230, 72, 22, vq_idcancel);
+}
+
+// The play button: the chosen song goes to the decode thread, which takes it when it can.
+static intptr_t play_chosen_song(void* dialog)
+{
+    const info_box_params* params = (const info_box_params*)platform_get_user_data(dialog);
+    if (!params || !params->is_playing_file) return 0;
+    intptr_t chosen = platform_send_message(platform_dialog_item(dialog, info_id_song_list), vq_cb_getcursel, 0, 0);
+    if (chosen >= 0) playback.song_request.exchange((int32_t)chosen);
+    platform_end_dialog(dialog, 1);
+    return 1;
+}
+
+intptr_t VQ_CALLBACK info_dialog_proc(void* dialog, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    switch (message) {
+    case vq_wm_initdialog:
+        platform_set_user_data(dialog, lparam);
+        create_controls(dialog, (const info_box_params*)lparam);
+        return 1;
+    case vq_wm_command:
+        switch (wparam & 0xFFFF) {  // the notification code is not looked at
+        case vq_idok:
+        case vq_idcancel:
+            platform_end_dialog(dialog, 1);
+            return 1;
+        case info_id_play:
+            return play_chosen_song(dialog);
+        default:
+            return 0;
+        }
+    case vq_wm_close:
+        platform_end_dialog(dialog, 1);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void VQ_HOOK show_about(void* parent)
+{
+    // The libxmp version is the one this library is compiled with.
+    platform_message_box(parent,
+                         u"Quaverly 1.0\n"
+                         u"Winamp 5.9 input plugin for MED and OctaMED modules.\n"
+                         u"\n"
+                         u"Plays MED 1.12 through OctaMED Soundstudio (MMD0-MMD3, MMDC),\n"
+                         u"including synth and hybrid instruments, using libxmp " XMP_VERSION " (MIT).\n"
+                         u"\n"
+                         u"OctaMED was written by Vantor.\n"
+                         u"MIDI-out instruments are not rendered as Amiga audio.",
+                         u"About Quaverly", vq_mb_iconinformation | vq_mb_ok);
+}

@@ -1,5 +1,237 @@
-// Not built yet: no settings file on Linux.
+// The settings file on Linux: the Windows profile functions' behaviour over a UTF-8 text file.
+// A write rewrites the file through a temporary file in the same folder and renames it over
+// the old one, so a failed write never leaves half a file; every byte outside the changed
+// value stays as it was.
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/linux/ini_text.h"
+#include "platform/linux/utf8_text.h"
 #include "platform/platform.h"
 
-int platform_ini_read_int(const char16_t*, const char16_t*, const char16_t*, int fallback) { return fallback; }
-int platform_ini_write_string(const char16_t*, const char16_t*, const char16_t*, const char16_t*) { return -1; }
+// Read-modify-write of one file by two threads of this process would lose a change.
+static pthread_mutex_t ini_write_lock = PTHREAD_MUTEX_INITIALIZER;
+static std::atomic<unsigned> temp_counter{0};
+
+struct file_bytes {
+    char* bytes;  // malloc'd; null when the file is empty or absent
+    size_t size;
+};
+
+// 0 with the whole file; 1 when there is no such file; -1 when it exists but cannot be read.
+static int read_whole_file(const char* name, file_bytes* out)
+{
+    out->bytes = nullptr;
+    out->size = 0;
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 1 : -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    size_t capacity = info.st_size > 0 ? (size_t)info.st_size : 0;
+    char* bytes = capacity ? (char*)malloc(capacity) : nullptr;
+    if (capacity && !bytes) {
+        close(fd);
+        return -1;
+    }
+    size_t size = 0;
+    for (;;) {
+        if (size == capacity) {  // the file grew since fstat
+            size_t bigger = capacity ? capacity * 2 : 4096;
+            char* grown = (char*)realloc(bytes, bigger);
+            if (!grown) {
+                free(bytes);
+                close(fd);
+                return -1;
+            }
+            bytes = grown;
+            capacity = bigger;
+        }
+        ssize_t got = read(fd, bytes + size, capacity - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            free(bytes);
+            close(fd);
+            return -1;
+        }
+        if (got == 0) break;
+        size += (size_t)got;
+    }
+    close(fd);
+    out->bytes = bytes;
+    out->size = size;
+    return 0;
+}
+
+static int write_all(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        ssize_t put = write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return -1;
+        bytes += put;
+        size -= (size_t)put;
+    }
+    return 0;
+}
+
+static int has_line_break(const char* text)
+{
+    return strchr(text, '\r') != nullptr || strchr(text, '\n') != nullptr;
+}
+
+static int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Names that would read back as something else are refused rather than written.
+static int name_is_writable(const char* name, int is_section)
+{
+    size_t length = strlen(name);
+    if (length == 0 || has_line_break(name) || is_blank(name[0]) || is_blank(name[length - 1])) return 0;
+    if (is_section) return strchr(name, ']') == nullptr;
+    return strchr(name, '=') == nullptr && name[0] != '[' && name[0] != ';';
+}
+
+int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback)
+{
+    if (!path || !path[0] || !section || !key) return fallback;
+    char* name = utf16_to_utf8(path);
+    char* section8 = utf16_to_utf8(section);
+    char* key8 = utf16_to_utf8(key);
+    int result = fallback;
+    file_bytes file = {nullptr, 0};
+    if (name && section8 && key8 && read_whole_file(name, &file) == 0) {
+        ini_key_place place;
+        ini_locate(file.bytes, file.size, section8, key8, &place);
+        if (place.key_found && place.key_has_equals)
+            result = ini_value_to_int(file.bytes + place.value_start, place.value_end - place.value_start, fallback);
+    }
+    free(file.bytes);
+    free(name);
+    free(section8);
+    free(key8);
+    return result;
+}
+
+// Writes the pieces into a new file beside target and renames it over target.
+static int replace_file(const char* target, int keep_mode, mode_t mode, const char* const* pieces,
+                        const size_t* sizes, int piece_count)
+{
+    size_t target_length = strlen(target);
+    char* temp = (char*)malloc(target_length + 48);
+    if (!temp) return -1;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        snprintf(temp, target_length + 48, "%s.%ld.%u.tmp", target, (long)getpid(), temp_counter.fetch_add(1));
+        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        free(temp);
+        return -1;
+    }
+    int failed = 0;
+    for (int i = 0; i < piece_count && !failed; i++) failed = write_all(fd, pieces[i], sizes[i]) != 0;
+    if (!failed && keep_mode) failed = fchmod(fd, mode & 07777) != 0;
+    if (!failed) failed = fsync(fd) != 0;
+    if (close(fd) != 0) failed = 1;
+    if (!failed) failed = rename(temp, target) != 0;
+    if (failed) unlink(temp);
+    free(temp);
+    return failed ? -1 : 0;
+}
+
+static int write_key(const char* path, const char* section, const char* key, const char* value)
+{
+    // A link stays a link: the file it points to is the one rewritten.
+    char* resolved = realpath(path, nullptr);
+    const char* target = resolved ? resolved : path;
+    struct stat info;
+    memset(&info, 0, sizeof info);
+    int exists = stat(target, &info) == 0;
+    if (exists && (!S_ISREG(info.st_mode) || access(target, W_OK) != 0 || (info.st_mode & 0222) == 0)) {
+        free(resolved);  // read-only, as Windows treats the read-only attribute, even for root
+        return -1;
+    }
+    file_bytes file = {nullptr, 0};
+    int read_result = read_whole_file(target, &file);
+    if (read_result < 0 || (read_result == 1 && exists)) {
+        free(resolved);
+        return -1;
+    }
+
+    ini_key_place place;
+    ini_locate(file.bytes, file.size, section, key, &place);
+    const char* line_break = ini_line_break(file.bytes, file.size);
+    enum { most_pieces = 12 };
+    const char* pieces[most_pieces];
+    size_t sizes[most_pieces];
+    int count = 0;
+    auto add = [&](const char* bytes, size_t size) {
+        if (count == most_pieces) return;
+        pieces[count] = bytes;
+        sizes[count] = size;
+        count++;
+    };
+    const char* bytes = file.bytes ? file.bytes : "";
+    if (place.key_found) {
+        add(bytes, place.value_start);
+        if (!place.key_has_equals) add("=", 1);
+        add(value, strlen(value));
+        add(bytes + place.value_end, file.size - place.value_end);
+    } else if (place.section_found) {
+        add(bytes, place.section_end);
+        if (!place.section_end_has_break) add(line_break, strlen(line_break));
+        add(key, strlen(key));
+        add("=", 1);
+        add(value, strlen(value));
+        add(line_break, strlen(line_break));
+        add(bytes + place.section_end, file.size - place.section_end);
+    } else {
+        add(bytes, file.size);
+        if (file.size > 0 && bytes[file.size - 1] != '\n') add(line_break, strlen(line_break));
+        add("[", 1);
+        add(section, strlen(section));
+        add("]", 1);
+        add(line_break, strlen(line_break));
+        add(key, strlen(key));
+        add("=", 1);
+        add(value, strlen(value));
+        add(line_break, strlen(line_break));
+    }
+    int result = replace_file(target, exists, info.st_mode, pieces, sizes, count);
+    free(file.bytes);
+    free(resolved);
+    return result;
+}
+
+int platform_ini_write_string(const char16_t* path, const char16_t* section, const char16_t* key,
+                              const char16_t* value)
+{
+    if (!path || !path[0] || !section || !key || !value) return -1;
+    char* name = utf16_to_utf8(path);
+    char* section8 = utf16_to_utf8(section);
+    char* key8 = utf16_to_utf8(key);
+    char* value8 = utf16_to_utf8(value);
+    int result = -1;
+    if (name && section8 && key8 && value8 && name_is_writable(section8, 1) && name_is_writable(key8, 0) &&
+        !has_line_break(value8)) {
+        pthread_mutex_lock(&ini_write_lock);
+        result = write_key(name, section8, key8, value8);
+        pthread_mutex_unlock(&ini_write_lock);
+    }
+    free(name);
+    free(section8);
+    free(key8);
+    free(value8);
+    return result;
+}

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <new>
 
+#include "platform/linux/utf8_text.h"
 #include "platform/platform.h"
 
 const char16_t platform_path_separator = u'/';
@@ -66,7 +67,6 @@ platform_thread* platform_thread_start(platform_thread_entry entry, void* argume
         delete t;
         return nullptr;
     }
-    pthread_detach(t->id);
     return t;
 }
 
@@ -92,7 +92,13 @@ int platform_thread_wait(platform_thread* t, int timeout_ms)
 
 void platform_thread_close(platform_thread* t)
 {
-    if (t) release_thread_record(t);
+    if (!t) return;
+    // A thread that has signalled its end is still running its last instructions, which lie
+    // in this library: joining it lets the host unload the library safely afterwards. One
+    // that has not ended goes on detached.
+    if (t->finished.load()) pthread_join(t->id, nullptr);
+    else pthread_detach(t->id);
+    release_thread_record(t);
 }
 
 void platform_sleep_ms(int milliseconds)
@@ -111,91 +117,6 @@ void platform_lock_init(platform_lock* lock) { pthread_mutex_init((pthread_mutex
 void platform_lock_delete(platform_lock* lock) { pthread_mutex_destroy((pthread_mutex_t*)lock->opaque); }
 void platform_lock_enter(platform_lock* lock) { pthread_mutex_lock((pthread_mutex_t*)lock->opaque); }
 void platform_lock_leave(platform_lock* lock) { pthread_mutex_unlock((pthread_mutex_t*)lock->opaque); }
-
-// ---- UTF-16 <-> UTF-8 ----------------------------------------------------------------------
-
-// Converts a zero-terminated UTF-16 text into a malloc'd UTF-8 text; null when the text holds
-// an unpaired surrogate or memory runs out.
-static char* utf16_to_utf8(const char16_t* text)
-{
-    size_t units = 0;
-    while (text[units]) units++;
-    char* out = (char*)malloc(units * 3 + 1);
-    if (!out) return nullptr;
-    size_t n = 0;
-    for (size_t i = 0; i < units; i++) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= units || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-                free(out);
-                return nullptr;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            i++;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            free(out);
-            return nullptr;
-        }
-        if (c < 0x80) {
-            out[n++] = (char)c;
-        } else if (c < 0x800) {
-            out[n++] = (char)(0xC0 | (c >> 6));
-            out[n++] = (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out[n++] = (char)(0xE0 | (c >> 12));
-            out[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
-            out[n++] = (char)(0x80 | (c & 0x3F));
-        } else {
-            out[n++] = (char)(0xF0 | (c >> 18));
-            out[n++] = (char)(0x80 | ((c >> 12) & 0x3F));
-            out[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
-            out[n++] = (char)(0x80 | (c & 0x3F));
-        }
-    }
-    out[n] = 0;
-    return out;
-}
-
-// Decodes UTF-8 into UTF-16 the way GetCurrentDirectoryW reports: the length when it fits
-// (terminated), else the capacity needed. Invalid bytes become U+FFFD.
-static int utf8_to_utf16(const char* text, char16_t* buffer, int capacity)
-{
-    int needed = 0;
-    const unsigned char* p = (const unsigned char*)text;
-    char16_t scratch[2];
-    while (*p) {
-        uint32_t c = 0xFFFD;
-        int extra = 0;
-        if (*p < 0x80) c = *p, extra = 0;
-        else if ((*p & 0xE0) == 0xC0) c = *p & 0x1F, extra = 1;
-        else if ((*p & 0xF0) == 0xE0) c = *p & 0x0F, extra = 2;
-        else if ((*p & 0xF8) == 0xF0) c = *p & 0x07, extra = 3;
-        else extra = -1;
-        p++;
-        if (extra < 0) {
-            c = 0xFFFD;
-        } else {
-            for (int k = 0; k < extra; k++, p++) {
-                if ((*p & 0xC0) != 0x80) { c = 0xFFFD; break; }
-                c = (c << 6) | (*p & 0x3F);
-            }
-        }
-        int units = c >= 0x10000 ? 2 : 1;
-        if (units == 2) {
-            scratch[0] = (char16_t)(0xD800 + ((c - 0x10000) >> 10));
-            scratch[1] = (char16_t)(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            scratch[0] = (char16_t)c;
-        }
-        for (int k = 0; k < units; k++) {
-            if (buffer && needed < capacity - 1) buffer[needed] = scratch[k];
-            needed++;
-        }
-    }
-    if (needed + 1 > capacity) return needed + 1;
-    if (buffer) buffer[needed] = 0;
-    return needed;
-}
 
 // ---- files and folders ---------------------------------------------------------------------
 

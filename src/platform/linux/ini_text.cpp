@@ -1,0 +1,117 @@
+#include "platform/linux/ini_text.h"
+
+#include <stdint.h>
+#include <string.h>
+
+static int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static char fold(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+static int same_name(const char* a, size_t a_length, const char* b)
+{
+    size_t b_length = strlen(b);
+    if (a_length != b_length) return 0;
+    for (size_t i = 0; i < a_length; i++)
+        if (fold(a[i]) != fold(b[i])) return 0;
+    return 1;
+}
+
+struct line_span {
+    size_t start;       // first byte of the line
+    size_t end;         // end of its content (before "\r\n" or "\n")
+    size_t next;        // first byte of the next line
+    int has_break;
+};
+
+static line_span line_at(const char* bytes, size_t size, size_t start)
+{
+    line_span line = {start, start, start, 0};
+    const char* found = (const char*)memchr(bytes + start, '\n', size - start);
+    if (!found) {
+        line.end = line.next = size;
+    } else {
+        line.end = (size_t)(found - bytes);
+        line.next = line.end + 1;
+        line.has_break = 1;
+    }
+    if (line.end > start && bytes[line.end - 1] == '\r') line.end--;
+    return line;
+}
+
+void ini_locate(const char* bytes, size_t size, const char* section, const char* key, ini_key_place* place)
+{
+    memset(place, 0, sizeof *place);
+    if (!bytes) return;
+    size_t position = 0;
+    if (size >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) position = 3;  // a UTF-8 byte order mark
+    int inside = 0;         // in a section of that name
+    int inside_first = 0;   // in the first of them, where a new key goes
+    while (position < size) {
+        line_span line = line_at(bytes, size, position);
+        position = line.next;
+        size_t a = line.start, b = line.end;
+        while (a < b && is_blank(bytes[a])) a++;
+        while (b > a && is_blank(bytes[b - 1])) b--;
+        if (a < b && bytes[a] == '[') {
+            size_t name_start = a + 1, name_end = b;
+            const char* close = (const char*)memchr(bytes + name_start, ']', b - name_start);
+            if (close) name_end = (size_t)(close - bytes);
+            while (name_start < name_end && is_blank(bytes[name_start])) name_start++;
+            while (name_end > name_start && is_blank(bytes[name_end - 1])) name_end--;
+            inside = same_name(bytes + name_start, name_end - name_start, section);
+            inside_first = inside && !place->section_found;
+            if (inside_first) {
+                place->section_found = 1;
+                place->section_end = line.next;
+                place->section_end_has_break = line.has_break;
+            }
+            continue;
+        }
+        if (!inside || a == b) continue;
+        if (inside_first) {
+            place->section_end = line.next;
+            place->section_end_has_break = line.has_break;
+        }
+        if (bytes[a] == ';' || place->key_found) continue;
+        const char* equals = (const char*)memchr(bytes + a, '=', b - a);
+        size_t key_end = equals ? (size_t)(equals - bytes) : b;
+        while (key_end > a && is_blank(bytes[key_end - 1])) key_end--;
+        if (!same_name(bytes + a, key_end - a, key)) continue;
+        place->key_found = 1;
+        if (equals) {
+            size_t v = (size_t)(equals - bytes) + 1;
+            while (v < b && is_blank(bytes[v])) v++;
+            place->key_has_equals = 1;
+            place->value_start = v;
+            place->value_end = b;
+        } else {
+            place->value_start = place->value_end = key_end;
+        }
+    }
+}
+
+int ini_value_to_int(const char* value, size_t length, int fallback)
+{
+    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) {
+        value++;
+        length -= 2;
+    }
+    if (length == 0) return fallback;
+    size_t i = 0;
+    while (i < length && (is_blank(value[i]) || value[i] == '\r' || value[i] == '\n')) i++;
+    int negative = 0;
+    if (i < length && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+    uint32_t result = 0;
+    for (; i < length && value[i] >= '0' && value[i] <= '9'; i++) result = result * 10u + (uint32_t)(value[i] - '0');
+    if (negative) result = 0u - result;
+    return (int)(int32_t)result;
+}
+
+const char* ini_line_break(const char* bytes, size_t size)
+{
+    if (!bytes || size == 0) return "\r\n";
+    const char* found = (const char*)memchr(bytes, '\n', size);
+    if (found && found > bytes && found[-1] == '\r') return "\r\n";
+    if (found) return "\n";
+    return "\r\n";
+}

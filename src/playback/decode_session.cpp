@@ -1,0 +1,81 @@
+#include "playback/decode_session.h"
+
+#include <new>
+#include <string.h>
+
+#include "platform/platform.h"
+#include "playback/echo_mixer.h"
+#include "playback/playback_state.h"
+
+static std::atomic<int32_t> sessions_alive{0};
+
+static void fill_from_playback(decode_session* session)
+{
+    session->context = playback.context;
+    session->echo = playback.echo;
+    session->summary = playback.summary;
+    session->summary.comment = nullptr;  // the comment stays the playback's alone
+    session->current_song = playback.current_song.load();
+    session->stop.store(0);
+    session->gate.store(session_attached);
+}
+
+decode_session* decode_session_create(void)
+{
+    decode_session* session = new (std::nothrow) decode_session;
+    if (!session) return nullptr;
+    fill_from_playback(session);
+    session->owned = 1;
+    session->owners.store(2);
+    sessions_alive.fetch_add(1);
+    return session;
+}
+
+void decode_session_borrow(decode_session* session)
+{
+    fill_from_playback(session);
+    session->owned = 0;
+    session->owners.store(0);
+}
+
+void decode_session_release(decode_session* session)
+{
+    if (!session || !session->owned) return;
+    if (session->owners.fetch_sub(1) != 1) return;
+    if (session->context) {
+        xmp_end_player(session->context);
+        xmp_release_module(session->context);
+        xmp_free_context(session->context);
+    }
+    echo_destroy(&session->echo);
+    delete session;
+    sessions_alive.fetch_sub(1);
+}
+
+int decode_session_enter(decode_session* session)
+{
+    int32_t expected = session_attached;
+    return session->gate.compare_exchange_strong(expected, session_writing) ? 1 : 0;
+}
+
+void decode_session_leave(decode_session* session)
+{
+    int32_t expected = session_writing;
+    session->gate.compare_exchange_strong(expected, session_attached);
+}
+
+void decode_session_detach(decode_session* session)
+{
+    if (!session) return;
+    for (;;) {
+        int32_t expected = session_attached;
+        if (session->gate.compare_exchange_strong(expected, session_detached)) return;
+        if (expected == session_detached) return;
+        platform_sleep_ms(1);  // a write into the playback_state is under way; it is short
+    }
+}
+
+int32_t decode_sessions_alive(void)
+{
+    return sessions_alive.load();
+}

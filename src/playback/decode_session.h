@@ -1,0 +1,47 @@
+// What one decode thread works on: its own context, echo and copy of the summary, and the
+// handshake with stop_playback. A thread that outlives stop_playback's wait keeps all of it
+// and frees it itself when it ends, so nothing it can still touch is released or reused by
+// the next playback.
+#pragma once
+#include <atomic>
+#include <stdint.h>
+#include <xmp.h>
+
+#include "module/module_loader.h"
+
+struct echo_state;
+
+enum {
+    session_attached = 0,  // the thread may write into the playback_state
+    session_writing = 1,   // it is doing so right now (no blocking call inside)
+    session_detached = 2,  // stop_playback gave up waiting: the playback_state is not its own
+};
+
+struct decode_session {
+    xmp_context context;
+    echo_state* echo;
+    module_summary summary;  // copy of the playback's summary, without the comment
+    int32_t current_song;    // the thread's own count; published to the playback_state
+    int32_t owned;           // 1 when made by decode_session_create, 0 when borrowed
+    std::atomic<int32_t> stop;
+    std::atomic<int32_t> gate;
+    std::atomic<int32_t> owners;  // the thread and stop_playback; the last one frees
+};
+
+// A session for a new thread over the playback_state's context, echo and summary; null when
+// memory runs out. It has two owners: the thread and stop_playback.
+decode_session* decode_session_create(void);
+// Fills a session that borrows the playback_state's resources (a thread started without
+// one); it is never released.
+void decode_session_borrow(decode_session* session);
+// Drops one owner; the last one frees the context and echo still held, and the record.
+void decode_session_release(decode_session* session);
+// Brackets every write of the thread into the playback_state. Enter returns 0 once the
+// session has been detached: the thread must then leave the playback_state alone.
+int decode_session_enter(decode_session* session);
+void decode_session_leave(decode_session* session);
+// Called by stop_playback after a wait that timed out: waits for a write in progress to end
+// and detaches the session for good.
+void decode_session_detach(decode_session* session);
+// Sessions made and not yet freed (for tests and leak checks).
+int32_t decode_sessions_alive(void);

@@ -1,0 +1,231 @@
+// The configure hook: the settings dialog, the settings file written only on OK, and
+// settings_changed raised only while a decode thread exists.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "host/plugin_record.h"
+#include "playback/playback_state.h"
+#include "settings/player_settings.h"
+#include "settings/settings_file.h"
+#include "support/library_handle.h"
+#include "support/linux/test_window.h"
+#include "support/med_writer.h"
+#include "support/plugin_driver.h"
+#include "support/test_events.h"
+#include "support/test_host.h"
+#include "support/scratch_folder.h"
+#include "support/test_files.h"
+#include "ui/settings_dialog.h"
+
+namespace {
+
+void set_current(player_settings s) { store_current_settings(&s); }
+
+void expect_current(player_settings expected)
+{
+    player_settings now = copy_current_settings();
+    EXPECT_EQ(now.interpolation, expected.interpolation);
+    EXPECT_EQ(now.separation, expected.separation);
+    EXPECT_EQ(now.amiga_filter, expected.amiga_filter);
+    EXPECT_EQ(now.play_all, expected.play_all);
+}
+
+typedef std::function<void(const headless_dialog_api*, void*)> user_actions;
+
+const user_actions press_ok = [](const headless_dialog_api* api, void* d) { api->click(d, vq_idok); };
+const user_actions press_cancel = [](const headless_dialog_api* api, void* d) { api->click(d, vq_idcancel); };
+const user_actions press_escape = [](const headless_dialog_api* api, void* d) { api->escape(d); };
+const user_actions press_close_box = [](const headless_dialog_api* api, void* d) { api->close_box(d); };
+
+// Spline, Mono, filter on, play_all on.
+const user_actions change_all = [](const headless_dialog_api* api, void* d) {
+    api->pick(d, settings_id_interpolation, 2);
+    api->pick(d, settings_id_separation, 3);
+    api->click(d, settings_id_amiga_filter);
+    api->click(d, settings_id_play_all);
+};
+
+struct ConfigureHook : ::testing::Test {
+    scratch_folder scratch;
+    void* library = nullptr;
+    std::string ini;
+    test_window host;
+    char fake_thread = 0;  // stands for a decode thread's handle; never used as one
+    bool real_playback = false;
+    void SetUp() override
+    {
+        ASSERT_FALSE(scratch.path.empty());
+        library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "velloq.so");
+        ASSERT_NE(library, nullptr);
+        the_plugin.instance = library;
+        ini = scratch.file("velloq.ini");
+        init_test_window(&host);
+        set_current({1, 100, 0, 0});
+        playback.settings_changed.store(0);
+    }
+    void TearDown() override
+    {
+        if (real_playback) test_host_uninstall();
+        playback.thread = nullptr;
+        playback.settings_changed.store(0);
+        the_plugin.instance = nullptr;
+        unload_library(library);
+        set_current({1, 100, 0, 0});
+    }
+    void configure(const user_actions& first, const user_actions& then = nullptr)
+    {
+        host.driver = [&](const headless_dialog_api* api, void* dialog) {
+            first(api, dialog);
+            if (then) then(api, dialog);
+        };
+        the_plugin.configure(window_handle(&host));
+    }
+};
+
+TEST_F(ConfigureHook, OkWritesExactlyTheFourKeys)
+{
+    configure(change_all, press_ok);
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
+    expect_current({2, 0, 1, 1});
+    ASSERT_EQ(host.dialogs_seen.size(), 1u);
+    EXPECT_EQ(host.dialogs_seen[0].caption, u"Quaverly");
+}
+
+TEST_F(ConfigureHook, EveryOtherEndingWritesNothingAndRaisesNothing)
+{
+    const user_actions endings[] = {press_cancel, press_escape, press_close_box,
+                                    [](const headless_dialog_api*, void*) {}};
+    const std::string before = "; kept\r\n[velloq]\r\nseparation=70\r\n";
+    for (int with_file = 0; with_file < 2; with_file++)
+        for (size_t i = 0; i < sizeof endings / sizeof endings[0]; i++) {
+            SCOPED_TRACE(testing::Message() << "ending " << i << (with_file ? " with a file" : " without a file"));
+            std::filesystem::remove(std::filesystem::u8path(ini));
+            if (with_file) {
+                ASSERT_TRUE(write_text_file(ini, before));
+            }
+            playback.thread = (platform_thread*)&fake_thread;  // as if a file played
+            playback.settings_changed.store(0);
+            set_current({0, 70, 0, 1});
+            configure(change_all, endings[i]);
+            EXPECT_EQ(playback.settings_changed.load(), 0);
+            expect_current({0, 70, 0, 1});
+            if (with_file) {
+                EXPECT_EQ(read_text_file(ini), before);
+            } else {
+                EXPECT_FALSE(file_exists(ini));
+            }
+        }
+}
+
+TEST_F(ConfigureHook, SettingsChangedIsRaisedOnlyWhileADecodeThreadExists)
+{
+    struct flag_case {
+        bool thread;
+        user_actions ending;
+        int32_t flag_before, flag_after;
+    };
+    const flag_case cases[] = {
+        {true, press_ok, 0, 1},
+        {false, press_ok, 0, 0},   // nothing plays: the flag stays as it was
+        {false, press_ok, 1, 1},
+        {true, press_cancel, 0, 0},
+        {true, press_close_box, 0, 0},
+        {true, press_ok, 1, 1},
+    };
+    for (const flag_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "thread " << c.thread << ", flag before " << c.flag_before);
+        playback.thread = c.thread ? (platform_thread*)&fake_thread : nullptr;
+        playback.settings_changed.store(c.flag_before);
+        configure([](const headless_dialog_api*, void*) {}, c.ending);
+        EXPECT_EQ(playback.settings_changed.load(), c.flag_after);
+    }
+    // Confirmed while nothing plays: the file is still written.
+    EXPECT_TRUE(file_exists(ini));
+}
+
+TEST_F(ConfigureHook, ConfirmingUnchangedValuesRewritesAllFourKeysAndKeepsTheRest)
+{
+    const std::string before =
+        "; my settings\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\n; chosen by hand\r\nSeparation = 0100\r\n"
+        "interpolation=1\r\nextra=keep me\r\n\r\n[last]\r\nq=1";
+    ASSERT_TRUE(write_text_file(ini, before));
+    playback.thread = (platform_thread*)&fake_thread;
+    configure(press_ok);
+    EXPECT_EQ(read_text_file(ini),
+              "; my settings\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\n; chosen by hand\r\nSeparation = 100\r\n"
+              "interpolation=1\r\nextra=keep me\r\namiga_filter=0\r\nplay_all=0\r\n\r\n[last]\r\nq=1");
+    EXPECT_EQ(playback.settings_changed.load(), 1);
+}
+
+TEST_F(ConfigureHook, ASeparationOfEightyFromTheFileBecomesOneHundredOnOk)
+{
+    ASSERT_TRUE(write_text_file(ini, "[velloq]\r\nseparation=80\r\n"));
+    the_plugin.init();
+    expect_current({1, 80, 0, 0});
+    configure(press_cancel);
+    expect_current({1, 80, 0, 0});
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\nseparation=80\r\n");
+    configure(press_ok);
+    expect_current({1, 100, 0, 0});
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\nseparation=100\r\ninterpolation=1\r\namiga_filter=0\r\nplay_all=0\r\n");
+    the_plugin.quit();
+}
+
+TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesWhileTheChoiceHoldsForTheSession)
+{
+    const std::string before = "[velloq]\r\nplay_all=0\r\n";
+    ASSERT_TRUE(write_text_file(ini, before));
+    ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
+    playback.thread = (platform_thread*)&fake_thread;
+    configure(change_all, press_ok);
+    expect_current({2, 0, 1, 1});
+    EXPECT_EQ(playback.settings_changed.load(), 1);
+    EXPECT_EQ(read_text_file(ini), before);
+    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"velloq.ini", "velloq.so"}));
+}
+
+TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
+{
+    the_plugin.instance = nullptr;
+    playback.thread = (platform_thread*)&fake_thread;
+    configure(change_all, press_ok);
+    expect_current({2, 0, 1, 1});
+    EXPECT_EQ(playback.settings_changed.load(), 1);
+    EXPECT_FALSE(file_exists(ini));
+}
+
+// A real decode thread takes the change: with play_all on, the length becomes the total.
+TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
+{
+    std::string path = scratch.file("three.mmd1");
+    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd1, {10000, 20000, 30000})));
+    test_output_options manual;
+    manual.clock = clock_manual;
+    manual.keep_pcm = false;
+    test_host_install(test_host_options(), manual);
+    real_playback = true;
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_NE(playback.thread, nullptr);
+    EXPECT_EQ(playback.length_ms.load(), 10000);
+    for (int round = 0; round < 3; round++) {
+        configure([](const headless_dialog_api* api, void* d) { api->click(d, settings_id_play_all); }, press_ok);
+        EXPECT_EQ(copy_current_settings().play_all, round % 2 == 0 ? 1 : 0);
+        int32_t expected = round % 2 == 0 ? 60000 : 10000;
+        EXPECT_TRUE(wait_until([&] { return playback.length_ms.load() == expected; }, 5000)) << "round " << round;
+        EXPECT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+    }
+    // Changes while the thread reads the settings, with no waiting between them.
+    for (int round = 0; round < 20; round++)
+        configure([](const headless_dialog_api* api, void* d) { api->pick(d, settings_id_interpolation, 0); },
+                  press_ok);
+    test_host_uninstall();
+    real_playback = false;
+    EXPECT_EQ(playback.thread, nullptr);
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=100\r\namiga_filter=0\r\nplay_all=1\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The Linux settings-file facility: the Windows profile functions' integer rule and lookups,
+// and writes that change one value and keep every other byte.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/scratch_folder.h"
+#include "support/test_files.h"
+
+namespace {
+
+struct IniFile : ::testing::Test {
+    scratch_folder scratch;
+    std::string folder;
+    std::string file;
+    std::u16string path;
+    void SetUp() override
+    {
+        folder = scratch.path;
+        ASSERT_FALSE(folder.empty());
+        file = scratch.file("velloq.ini");
+        path = utf16_path(file);
+    }
+    int read(const char16_t* section, const char16_t* key, int fallback = -777)
+    {
+        return platform_ini_read_int(path.c_str(), section, key, fallback);
+    }
+    int write(const char16_t* section, const char16_t* key, const char16_t* value)
+    {
+        return platform_ini_write_string(path.c_str(), section, key, value);
+    }
+};
+
+struct read_case {
+    const char* content;  // null: no file at all
+    const char16_t* section;
+    const char16_t* key;
+    int expected;
+};
+
+TEST_F(IniFile, ReadsIntegersByTheProfileRules)
+{
+    const read_case cases[] = {
+        {nullptr, u"velloq", u"separation", -777},
+        {"", u"velloq", u"separation", -777},
+        {"[other]\r\nseparation=5\r\n", u"velloq", u"separation", -777},
+        {"[velloq]\r\ninterpolation=2\r\n", u"velloq", u"separation", -777},
+        {"[velloq]\r\nseparation=80\r\n", u"velloq", u"separation", 80},
+        {"[VellOQ]\nSEPARATION=70\n", u"velloq", u"separation", 70},
+        {"  [ velloq ]  \n\t separation \t=\t 42  \n", u"velloq", u"separation", 42},
+        {"[velloq]\nseparation=abc\n", u"velloq", u"separation", 0},
+        {"[velloq]\nseparation=12abc\n", u"velloq", u"separation", 12},
+        {"[velloq]\nseparation=  -0012x\n", u"velloq", u"separation", -12},
+        {"[velloq]\nseparation=+7\n", u"velloq", u"separation", 7},
+        {"[velloq]\nseparation=-\n", u"velloq", u"separation", 0},
+        {"[velloq]\nseparation=1.9\n", u"velloq", u"separation", 1},
+        {"[velloq]\nseparation=\"33\"\n", u"velloq", u"separation", 33},
+        {"[velloq]\nseparation=\n", u"velloq", u"separation", -777},
+        {"[velloq]\nseparation=   \n", u"velloq", u"separation", -777},
+        {"[velloq]\nseparation=4294967295\n", u"velloq", u"separation", -1},
+        {"[velloq]\nseparation=2147483648\n", u"velloq", u"separation", INT_MIN},
+        {"[velloq]\nseparation\n", u"velloq", u"separation", -777},
+        {"[velloq]\n;separation=9\n", u"velloq", u"separation", -777},
+        {"[velloq]\nseparation=1\nseparation=2\n", u"velloq", u"separation", 1},
+        {"[velloq]\na=1\n[other]\nb=5\n[VELLOQ]\nb=2\n", u"velloq", u"b", 2},
+        {"[velloq]\nseparation=9", u"velloq", u"separation", 9},
+        {"\xEF\xBB\xBF[velloq]\r\nplay_all=1\r\n", u"velloq", u"play_all", 1},
+        {"[velloq]\nsep=3\nseparation_x=4\n", u"velloq", u"separation", -777},
+        {"[velloq2]\nseparation=3\n", u"velloq", u"separation", -777},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        unlink(file.c_str());
+        if (c.content) {
+            ASSERT_TRUE(write_text_file(file, c.content));
+        }
+        EXPECT_EQ(read(c.section, c.key), c.expected);
+    }
+}
+
+TEST_F(IniFile, ReadingWithoutAPathGivesTheFallback)
+{
+    EXPECT_EQ(platform_ini_read_int(nullptr, u"velloq", u"a", 5), 5);
+    EXPECT_EQ(platform_ini_read_int(u"", u"velloq", u"a", 6), 6);
+    EXPECT_EQ(platform_ini_read_int(utf16_path(folder).c_str(), u"velloq", u"a", 7), 7);  // a folder
+}
+
+struct write_case {
+    const char* before;  // null: no file
+    const char16_t* key;
+    const char16_t* value;
+    const char* after;
+};
+
+TEST_F(IniFile, WritesOneValueAndKeepsEveryOtherByte)
+{
+    const write_case cases[] = {
+        // Created from nothing, or from an empty file.
+        {nullptr, u"play_all", u"1", "[velloq]\r\nplay_all=1\r\n"},
+        {"", u"play_all", u"1", "[velloq]\r\nplay_all=1\r\n"},
+        // Replaced in place; the blanks around the value, comments and other sections stay.
+        {"; mine\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\nseparation = 80  \r\nplay_all=0\r\n\r\n[z]\r\nq=1",
+         u"separation", u"100",
+         "; mine\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\nseparation = 100  \r\nplay_all=0\r\n\r\n[z]\r\nq=1"},
+        // Names found whatever their case; the file's own spelling stays.
+        {"[VELLOQ]\nPLAY_ALL=0\n", u"play_all", u"1", "[VELLOQ]\nPLAY_ALL=1\n"},
+        // A new key goes after the section's last line, before blank lines and the next section.
+        {"[velloq]\r\na=1\r\n; note\r\n\r\n[z]\r\nb=2\r\n", u"play_all", u"1",
+         "[velloq]\r\na=1\r\n; note\r\nplay_all=1\r\n\r\n[z]\r\nb=2\r\n"},
+        // The file's own line breaks are used.
+        {"[velloq]\na=1\n", u"play_all", u"1", "[velloq]\na=1\nplay_all=1\n"},
+        {"[velloq]", u"play_all", u"1", "[velloq]\r\nplay_all=1\r\n"},
+        {"[velloq]\na=1", u"play_all", u"1", "[velloq]\na=1\nplay_all=1\n"},
+        // A missing section is added at the end.
+        {"x=1", u"play_all", u"1", "x=1\r\n[velloq]\r\nplay_all=1\r\n"},
+        {"[z]\nx=1\n", u"play_all", u"1", "[z]\nx=1\n[velloq]\nplay_all=1\n"},
+        // A key with no '=' gets one.
+        {"[velloq]\r\nplay_all\r\n", u"play_all", u"1", "[velloq]\r\nplay_all=1\r\n"},
+        // A commented-out key is a comment, not the key.
+        {"[velloq]\n;play_all=0\n", u"play_all", u"1", "[velloq]\n;play_all=0\nplay_all=1\n"},
+        // The byte order mark stays.
+        {"\xEF\xBB\xBF[velloq]\r\nplay_all=0\r\n", u"play_all", u"1", "\xEF\xBB\xBF[velloq]\r\nplay_all=1\r\n"},
+        // Only the first of two same-named keys changes.
+        {"[velloq]\nk=1\nk=2\n", u"k", u"3", "[velloq]\nk=3\nk=2\n"},
+    };
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "(no file)");
+        unlink(file.c_str());
+        if (c.before) {
+            ASSERT_TRUE(write_text_file(file, c.before));
+        }
+        ASSERT_EQ(write(u"velloq", c.key, c.value), 0);
+        EXPECT_EQ(read_text_file(file), c.after);
+    }
+}
+
+TEST_F(IniFile, WrittenValuesReadBack)
+{
+    const int values[] = {0, 1, -1, 100, 2147483647, -2147483647 - 1};
+    for (int v : values) {
+        std::string text = std::to_string(v);
+        std::u16string value(text.begin(), text.end());
+        ASSERT_EQ(write(u"velloq", u"separation", value.c_str()), 0);
+        EXPECT_EQ(read(u"velloq", u"separation"), v);
+    }
+    EXPECT_EQ(read_text_file(file), "[velloq]\r\nseparation=-2147483648\r\n");
+}
+
+TEST_F(IniFile, AReadOnlyFileIsNotWrittenAndLosesNothing)
+{
+    const std::string before = "[velloq]\r\nseparation=50\r\n";
+    ASSERT_TRUE(write_text_file(file, before));
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(write(u"velloq", u"separation", u"100"), -1);
+    EXPECT_EQ(write(u"velloq", u"play_all", u"1"), -1);
+    EXPECT_EQ(read_text_file(file), before);
+    EXPECT_EQ(read(u"velloq", u"separation"), 50);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+}
+
+TEST_F(IniFile, RefusesWhatWouldNotReadBack)
+{
+    const std::string before = "[velloq]\nseparation=50\n";
+    ASSERT_TRUE(write_text_file(file, before));
+    EXPECT_EQ(write(u"velloq", u"separation", u"1\r\n[evil]"), -1);
+    EXPECT_EQ(write(u"velloq", u"a=b", u"1"), -1);
+    EXPECT_EQ(write(u"velloq", u"[x", u"1"), -1);
+    EXPECT_EQ(write(u"velloq", u";x", u"1"), -1);
+    EXPECT_EQ(write(u"velloq", u"", u"1"), -1);
+    EXPECT_EQ(write(u"vel]loq", u"x", u"1"), -1);
+    EXPECT_EQ(write(u"", u"x", u"1"), -1);
+    EXPECT_EQ(write(u"velloq", u"x", nullptr), -1);
+    const char16_t lone_surrogate[] = {u'x', 0xD800, 0};
+    EXPECT_EQ(write(u"velloq", lone_surrogate, u"1"), -1);
+    EXPECT_EQ(platform_ini_write_string(nullptr, u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(platform_ini_write_string(u"", u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(read_text_file(file), before);
+}
+
+TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNotReplaced)
+{
+    ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+    EXPECT_EQ(write(u"velloq", u"x", u"1"), -1);
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+}
+
+TEST_F(IniFile, AMissingFolderFailsTheWrite)
+{
+    std::u16string missing = utf16_path(folder + "/no/such/velloq.ini");
+    EXPECT_EQ(platform_ini_write_string(missing.c_str(), u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(platform_ini_read_int(missing.c_str(), u"velloq", u"x", 3), 3);
+}
+
+TEST_F(IniFile, ReplacingKeepsPermissionsAndLinksAndLeavesNoTemporaryFile)
+{
+    std::string real = folder + "/real.ini";
+    ASSERT_TRUE(write_text_file(real, "[velloq]\nplay_all=0\n"));
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real.ini", file.c_str()), 0);
+    ASSERT_EQ(write(u"velloq", u"play_all", u"1"), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_text_file(real), "[velloq]\nplay_all=1\n");
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"real.ini", "velloq.ini"}));
+}
+
+TEST_F(IniFile, LargeFilesAndLongLines)
+{
+    // 16 MB of other sections and a long comment before the one written, and a 1 MB line in it.
+    std::string head;
+    for (int i = 0; i < 200000; i++) head += "[s" + std::to_string(i) + "]\r\nkey=value " + std::to_string(i) + "\r\n";
+    head.resize(16u << 20, ';');
+    head += "\r\n";
+    std::string long_line = "comment=" + std::string(1u << 20, 'x') + "\r\n";
+    std::string before = head + "[velloq]\r\n" + long_line + "separation=50\r\n[tail]\r\nz=1\r\n";
+    ASSERT_TRUE(write_text_file(file, before));
+    EXPECT_EQ(read(u"velloq", u"separation"), 50);
+    EXPECT_EQ(read(u"s199999", u"key"), 0);  // "value 199999" is not a number
+    EXPECT_EQ(read(u"s200000", u"key"), -777);
+    ASSERT_EQ(write(u"velloq", u"separation", u"70"), 0);
+    ASSERT_EQ(write(u"velloq", u"play_all", u"1"), 0);
+    EXPECT_EQ(read_text_file(file), head + "[velloq]\r\n" + long_line + "separation=70\r\nplay_all=1\r\n[tail]\r\nz=1\r\n");
+}
+
+TEST_F(IniFile, ThreadsWritingTheSameFileLoseNoKey)
+{
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; t++)
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < 25; i++) {
+                std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                std::u16string key16(key.begin(), key.end());
+                write(u"velloq", key16.c_str(), u"7");
+            }
+        });
+    for (std::thread& w : writers) w.join();
+    for (int t = 0; t < 4; t++)
+        for (int i = 0; i < 25; i++) {
+            std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+            std::u16string key16(key.begin(), key.end());
+            EXPECT_EQ(read(u"velloq", key16.c_str()), 7) << key;
+        }
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "support/plugin_driver.h"
+
+#include "host/plugin_record.h"
+#include "support/test_folder.h"
+
+std::u16string to_u16(const std::string& path)
+{
+    return u16_path(std::filesystem::path(path));
+}
+
+int play_file(const std::string& path)
+{
+    std::u16string wide = to_u16(path);
+    return the_plugin.play(wide.c_str());
+}
+
+int posted(int64_t message)
+{
+    int n = 0;
+    for (const test_event& e : test_events_of(ev_post))
+        if (e.a == message) n++;
+    return n;
+}
+
+bool wait_for_end_of_stream(int timeout_ms)
+{
+    return wait_until([] { return posted(host_message_end_of_stream) > 0; }, timeout_ms);
+}
+
+bool wait_for_idle_pass(int timeout_ms)
+{
+    size_t seen = test_events().size();
+    return wait_until(
+        [seen] {
+            auto events = test_events();
+            for (size_t i = seen; i < events.size(); i++)
+                if (events[i].kind == ev_can_write && events[i].a < 4608) return true;
+            return false;
+        },
+        timeout_ms);
+}
+
+bool wait_for_flushes(int count, int timeout_ms)
+{
+    return wait_until([count] { return test_events_count(ev_flush) >= count; }, timeout_ms);
+}

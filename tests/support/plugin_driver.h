@@ -1,0 +1,21 @@
+// Test support: driving the plug-in through the_plugin's slots as the host does, and
+// waiting for what the decode thread does in answer.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+#include "support/test_events.h"
+
+// A narrow test path as the UTF-16 path the host hands the plug-in.
+std::u16string to_u16(const std::string& path);
+int play_file(const std::string& path);  // the play hook with that path
+int posted(int64_t message);             // messages of that kind posted so far
+// Waits for the end-of-stream message; false when it did not come in time.
+bool wait_for_end_of_stream(int timeout_ms);
+// Waits until the decode thread has found too little room once more after this call
+// (the output must report less than 4608 bytes): it is then idle in its wait, and requests
+// posted now are served at the top of its next pass.
+bool wait_for_idle_pass(int timeout_ms = 5000);
+// Waits for the n-th flush (counting from 1); false when it did not come.
+bool wait_for_flushes(int count, int timeout_ms = 5000);

@@ -1,0 +1,73 @@
+#include "support/reference_render.h"
+
+#include <string.h>
+#include <xmp.h>
+
+#include "playback/echo_mixer.h"
+
+std::vector<int16_t> reference_render_frames(const std::string& path, const reference_options& o, int64_t max_frames)
+{
+    std::vector<int16_t> pcm;
+    xmp_context context = xmp_create_context();
+    if (!context) return pcm;
+    xmp_set_player(context, XMP_PLAYER_DEFPAN, o.separation);
+    if (xmp_load_module(context, (char*)path.c_str()) != 0) {
+        xmp_free_context(context);
+        return pcm;
+    }
+    xmp_module_info info;
+    memset(&info, 0, sizeof info);
+    xmp_get_module_info(context, &info);
+    if (o.hard_pan && info.mod) {
+        static const int pans[4] = {0, 255, 255, 0};
+        for (int i = 0; i < info.mod->chn && i < XMP_MAX_CHANNELS; i++) info.mod->xxc[i].pan = pans[i % 4];
+    }
+    echo_state* echo = nullptr;
+    echo_create(&echo, o.echo_type, o.echo_depth, o.echo_length_ms, 44100);
+    if (xmp_start_player(context, 44100, 0) != 0) {
+        echo_destroy(&echo);
+        xmp_release_module(context);
+        xmp_free_context(context);
+        return pcm;
+    }
+    xmp_set_player(context, XMP_PLAYER_INTERP, o.interpolation);
+    int mix = o.mix >= 0 ? o.mix : o.separation;
+    xmp_set_player(context, XMP_PLAYER_MIX, mix < 0 ? 0 : mix);
+    xmp_set_player(context, XMP_PLAYER_DSP, o.amiga_filter ? XMP_DSP_LOWPASS : 0);
+    int flags = xmp_get_player(context, XMP_PLAYER_CFLAGS);
+    if (flags < 0) flags = 0;
+    flags = o.amiga_filter ? (flags | XMP_FLAGS_A500) : (flags & ~XMP_FLAGS_A500);
+    xmp_set_player(context, XMP_PLAYER_CFLAGS, flags);
+
+    int song = o.start_song;
+    int songs = info.num_sequences > 0 ? info.num_sequences : 1;
+    if (song != 0 || o.seek_ms > 0) {
+        xmp_set_position(context, info.seq_data[song].entry_point);
+        xmp_play_buffer(context, nullptr, 0, 0);
+        if (o.seek_ms > 0) xmp_seek_time(context, o.seek_ms);
+        xmp_play_buffer(context, nullptr, 0, 0);
+    }
+    int16_t block[576 * 2];
+    while (max_frames < 0 || (int64_t)pcm.size() / 2 < max_frames) {
+        if (xmp_play_buffer(context, block, sizeof block, 1) < 0) {
+            if (!o.play_all || song + 1 >= songs) break;
+            song++;
+            xmp_set_position(context, info.seq_data[song].entry_point);
+            xmp_play_buffer(context, nullptr, 0, 0);
+            echo_clear(echo);
+            continue;
+        }
+        echo_process(echo, block, 576);
+        pcm.insert(pcm.end(), block, block + 576 * 2);
+    }
+    echo_destroy(&echo);
+    xmp_end_player(context);
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return pcm;
+}
+
+std::vector<int16_t> reference_render(const std::string& path, const reference_options& o)
+{
+    return reference_render_frames(path, o, -1);
+}

@@ -1,0 +1,509 @@
+// The host program end to end: it loads the plug-in from its file, drives its hooks as the
+// player does and prints what the player would show; play records into a WAV file.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/med_writer.h"
+#include "support/process_runner.h"
+#include "support/protracker_writer.h"
+#include "support/reference_render.h"
+#include "support/test_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct wav_file {
+    bool valid = false;
+    std::string problem;
+    int rate = 0, channels = 0, bits = 0;
+    std::vector<int16_t> pcm;
+};
+
+uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t le16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+// Reads a PCM WAV file and checks that its RIFF and data sizes describe the file exactly.
+wav_file read_wav(const fs::path& path)
+{
+    wav_file wav;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const unsigned char* b = (const unsigned char*)bytes.data();
+    if (bytes.size() < 44) return wav.problem = "shorter than a header", wav;
+    if (memcmp(b, "RIFF", 4) || memcmp(b + 8, "WAVEfmt ", 8) || memcmp(b + 36, "data", 4))
+        return wav.problem = "not a canonical WAV header", wav;
+    if (le32(b + 4) != bytes.size() - 8) return wav.problem = "RIFF size does not match the file", wav;
+    if (le32(b + 40) != bytes.size() - 44) return wav.problem = "data size does not match the file", wav;
+    if (le32(b + 16) != 16 || le16(b + 20) != 1) return wav.problem = "not plain PCM", wav;
+    wav.channels = le16(b + 22);
+    wav.rate = (int)le32(b + 24);
+    wav.bits = le16(b + 34);
+    if (le32(b + 28) != (uint32_t)(wav.rate * wav.channels * wav.bits / 8) ||
+        le16(b + 32) != wav.channels * wav.bits / 8)
+        return wav.problem = "byte rate or block size wrong", wav;
+    wav.pcm.resize((bytes.size() - 44) / 2);
+    if (!wav.pcm.empty()) memcpy(wav.pcm.data(), b + 44, wav.pcm.size() * 2);
+    wav.valid = true;
+    return wav;
+}
+
+// Where two recordings part, for failure messages.
+std::string difference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected)
+{
+    size_t n = got.size() < expected.size() ? got.size() : expected.size();
+    size_t first = n, count = 0;
+    for (size_t i = 0; i < n; i++)
+        if (got[i] != expected[i]) {
+            if (first == n) first = i;
+            count++;
+        }
+    std::ostringstream text;
+    text << got.size() / 2 << " frames recorded, " << expected.size() / 2 << " expected";
+    if (first < n) text << "; first difference at frame " << first / 2 << ", " << count << " samples differ";
+    return text.str();
+}
+
+// A jump in playback lets libxmp fade out what was sounding before (a short anti-click
+// ramp), so a recording that jumped after the plug-in had rendered some audio matches a
+// rendering that jumped at once only from its first whole block on.
+bool same_after_first_block(const std::vector<int16_t>& got, const std::vector<int16_t>& expected)
+{
+    const size_t skip = 576 * 2;
+    return got.size() == expected.size() && got.size() > skip &&
+           std::equal(got.begin() + skip, got.end(), expected.begin() + skip);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_line(const std::string& text, const std::string& line)
+{
+    for (const std::string& l : lines_of(text))
+        if (l == line) return true;
+    return false;
+}
+
+// The rest of the first line that starts with prefix; "<none>" when there is none.
+std::string after(const std::string& text, const std::string& prefix)
+{
+    for (const std::string& l : lines_of(text))
+        if (l.compare(0, prefix.size(), prefix) == 0) return l.substr(prefix.size());
+    return "<none>";
+}
+
+class host_program : public ::testing::Test {
+protected:
+    fs::path folder;
+    std::string plugin;
+
+    void SetUp() override
+    {
+        folder = make_test_folder("host");
+        ASSERT_FALSE(folder.empty());
+        // A copy of its own: the settings file beside the plug-in belongs to this test alone.
+        fs::path copy = folder / fs::path(VELLOQ_PLUGIN_FILE).filename();
+        std::error_code error;
+        fs::copy_file(VELLOQ_PLUGIN_FILE, copy, error);
+        ASSERT_FALSE(error) << error.message();
+        plugin = copy.string();
+    }
+    void TearDown() override { remove_test_folder(folder); }
+
+    process_result host(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {VELLOQ_HOST_FILE, "--plugin", plugin});
+        return run_process(arguments, folder.string());
+    }
+
+    std::string module(const std::string& name, const med_module_spec& plan)
+    {
+        std::string path = writer_path(folder / name);
+        EXPECT_TRUE(write_med_file(path, plan));
+        return path;
+    }
+
+    std::string bytes_file(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        std::string path = writer_path(folder / name);
+        EXPECT_TRUE(write_bytes_file(path, bytes));
+        return path;
+    }
+
+    std::string wav_path(const std::string& name) { return writer_path(folder / name); }
+};
+
+med_module_spec song_lengths(med_format format, const std::vector<int>& lengths, const char* name)
+{
+    med_module_spec plan = med_spec_with_song_lengths(format, lengths);
+    plan.name = name;
+    return plan;
+}
+
+// ---- record --------------------------------------------------------------------------------
+
+TEST_F(host_program, record_shows_the_record_and_claims_files_by_content)
+{
+    std::string mmd1_as_txt = module("mmd1-content.txt", song_lengths(med_format_mmd1, {1000}, "x"));
+    std::string mod_as_med = bytes_file("protracker.med", write_protracker_module());
+    std::string short_file = bytes_file("short.mmd0", {'M', 'M', 'D'});
+    std::vector<std::string> claimed;
+    for (med_format f : {med_format_med3, med_format_mmd0, med_format_mmd2, med_format_mmd3})
+        claimed.push_back(module("f" + std::to_string((int)f) + ".med", song_lengths(f, {1000}, "x")));
+
+    std::vector<std::string> arguments = {"record", mmd1_as_txt, mod_as_med, short_file};
+    arguments.insert(arguments.end(), claimed.begin(), claimed.end());
+    process_result r = host(arguments);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(after(r.out, "version: "), "0xFF000101");
+    EXPECT_EQ(after(r.out, "description: "), "Quaverly v1.0 (libxmp 4.7.4)");
+    std::vector<std::string> extensions;
+    for (const std::string& l : lines_of(r.out))
+        if (l.compare(0, 11, "extension: ") == 0) extensions.push_back(l.substr(11));
+    EXPECT_EQ(extensions, (std::vector<std::string>{
+                              "med\tOctaMED / MED module (*.med)", "mmd\tOctaMED module (*.mmd)",
+                              "mmd0\tOctaMED MMD0 (*.mmd0)", "mmd1\tOctaMED MMD1 (*.mmd1)",
+                              "mmd2\tOctaMED Soundstudio MMD2 (*.mmd2)", "mmd3\tOctaMED Soundstudio MMD3 (*.mmd3)",
+                              "mmdc\tOctaMED packed module (*.mmdc)"}));
+    EXPECT_EQ(after(r.out, "extensions: "), "7");
+    EXPECT_EQ(after(r.out, "seekable: "), "1");
+    EXPECT_EQ(after(r.out, "uses output: "), "1");
+    EXPECT_EQ(after(r.out, "hooks: "), "18 of 18");
+    EXPECT_EQ(after(r.out, "host slots empty: "), "yes");
+    EXPECT_TRUE(has_line(r.out, mmd1_as_txt + "\tclaimed"));
+    EXPECT_TRUE(has_line(r.out, mod_as_med + "\tnot claimed"));
+    EXPECT_TRUE(has_line(r.out, short_file + "\tnot claimed"));
+    for (const std::string& path : claimed) EXPECT_TRUE(has_line(r.out, path + "\tclaimed")) << path;
+}
+
+TEST_F(host_program, record_claims_every_corpus_module_and_no_other_format)
+{
+    fs::path corpus = VELLOQ_CORPUS_DIR;
+    if (!fs::is_directory(corpus / "med") || !fs::is_directory(corpus / "other"))
+        GTEST_SKIP() << "no module corpus at " << corpus.string();
+    process_result r = host({"record", (corpus / "med").string(), (corpus / "other").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    int med = 0, other = 0;
+    for (const auto& entry : fs::directory_iterator(corpus / "med")) {
+        EXPECT_TRUE(has_line(r.out, (corpus / "med" / entry.path().filename()).string() + "\tclaimed"))
+            << entry.path();
+        med++;
+    }
+    for (const auto& entry : fs::directory_iterator(corpus / "other")) {
+        EXPECT_TRUE(has_line(r.out, (corpus / "other" / entry.path().filename()).string() + "\tnot claimed"))
+            << entry.path();
+        other++;
+    }
+    EXPECT_GT(med, 0);
+    EXPECT_GT(other, 0);
+}
+
+// ---- info ----------------------------------------------------------------------------------
+
+TEST_F(host_program, info_lists_a_folder_sorted_with_titles_and_lengths)
+{
+    fs::path list = folder / "list";
+    fs::create_directory(list);
+    struct {
+        const char* file;
+        med_module_spec plan;
+        const char* shown;  // what follows the path
+    } cases[] = {
+        {"a-three-songs.mmd1", song_lengths(med_format_mmd1, {3000, 4000, 5000}, "Tune"), "Tune (1/3)\t0:03 (3000 ms)"},
+        {"b-long.mmd0", song_lengths(med_format_mmd0, {61000}, "Long one"), "Long one\t1:01 (61000 ms)"},
+        {"c-blank-name.mmd2", song_lengths(med_format_mmd2, {2000, 1000}, "   "), "c-blank-name.mmd2\t0:02 (2000 ms)"},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(write_med_file(writer_path(list / c.file), c.plan));
+    ASSERT_TRUE(write_bytes_file(writer_path(list / "d-other.mod"), write_protracker_module()));
+
+    process_result r = host({"info", list.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(lines[i], (list / cases[i].file).string() + "\t" + cases[i].shown);
+    EXPECT_EQ(lines[3], (list / "d-other.mod").string() + "\td-other.mod\t-1");
+    EXPECT_EQ(lines[4].rfind("listed 4 files in ", 0), 0u) << lines[4];
+}
+
+TEST_F(host_program, info_of_a_missing_file_is_not_loadable)
+{
+    std::string missing = writer_path(folder / "missing.med");
+    process_result r = host({"info", missing});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has_line(r.out, missing + "\tmissing.med\t-1")) << r.out;
+}
+
+// ---- play ----------------------------------------------------------------------------------
+
+struct play_case {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+class host_play : public host_program, public ::testing::WithParamInterface<play_case> {};
+
+TEST_P(host_play, records_exactly_what_libxmp_renders)
+{
+    std::string tune = module("tune.mmd1", song_lengths(med_format_mmd1, {1500}, "Plain"));
+    std::string out = wav_path("tune.wav");
+    std::vector<std::string> arguments = {"play", tune, "--out", out};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    process_result r = host(arguments);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.bits, 16);
+    std::vector<int16_t> expected = reference_render(tune, reference_options());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+    EXPECT_EQ(after(r.out, "title: "), "Plain (0:01, 1500 ms)");
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+    EXPECT_NE(after(r.out, "output: opened 1, closed 1, "), "<none>") << r.out;
+    EXPECT_EQ(after(r.out, "set-info: "), "1 calls, 1411 kbit/s, 44 kHz, 1, 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(clocks, host_play,
+                         ::testing::Values(play_case{"fast", {}}, play_case{"small_buffer", {"--buffer", "100"}},
+                                           play_case{"realtime", {"--realtime"}}),
+                         [](const ::testing::TestParamInfo<play_case>& info) { return std::string(info.param.name); });
+
+TEST_F(host_program, play_without_out_writes_into_the_out_folder)
+{
+    std::string tune = module("little tune.mmd0", song_lengths(med_format_mmd0, {1000}, "x"));
+    process_result r = host({"play", tune});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    fs::path expected = fs::path("out") / "little tune.wav";
+    EXPECT_EQ(after(r.out, "wrote ").rfind(expected.string() + ":", 0), 0u) << r.out;
+    wav_file wav = read_wav(folder / expected);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_TRUE(wav.pcm == reference_render(tune, reference_options()));
+}
+
+TEST_F(host_program, play_of_a_file_the_plugin_refuses_fails_and_leaves_no_recording)
+{
+    std::string other = bytes_file("other.med", write_protracker_module());
+    std::string out = wav_path("other.wav");
+    process_result r = host({"play", other, "--out", out});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("did not start playing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("returned -1"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(host_program, song_chosen_in_the_info_box_plays_from_its_start_to_its_end)
+{
+    std::string tune = module("choice.mmd1", song_lengths(med_format_mmd1, {3000, 2500, 2200}, "Choice"));
+    std::string out = wav_path("choice.wav");
+    process_result r = host({"play", tune, "--out", out, "--song", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "songs: "), "3");
+    EXPECT_TRUE(has_line(r.out, "  Song 1  (0:03)  <- playing")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "  Song 2  (0:02)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "song 2 chosen in the info box")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "title: Choice (2/3) (0:02, 2500 ms)")) << "re-read on the title update\n" << r.out;
+    EXPECT_EQ(after(r.out, "title updates: "), "1");
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options second;
+    second.start_song = 1;
+    std::vector<int16_t> expected = reference_render(tune, second);
+    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
+}
+
+TEST_F(host_program, song_choice_the_info_box_cannot_make_fails_clearly)
+{
+    struct {
+        std::vector<int> songs;
+        const char* song;
+        const char* reason;
+    } cases[] = {
+        {{3000, 3000}, "3", "song 3 was asked for, but the info box lists 2 songs"},
+        {{3000}, "2", "the info box shows no song list"},
+    };
+    for (const auto& c : cases) {
+        std::string tune = module("few.mmd0", song_lengths(med_format_mmd0, c.songs, "Few"));
+        std::string out = wav_path("few.wav");
+        process_result r = host({"play", tune, "--out", out, "--song", c.song});
+        EXPECT_EQ(r.exit_code, 1) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << "nothing was recorded";
+    }
+}
+
+TEST_F(host_program, seek_starts_the_recording_where_libxmp_seeks_to)
+{
+    // Ten orders of one second each: libxmp seeks to the start of an order.
+    med_module_spec plan = song_lengths(med_format_mmd1, {10000}, "Seek");
+    plan.rows_per_block = plan.song_rows[0] / 10;
+    std::string tune = module("seek.mmd1", plan);
+    std::string out = wav_path("seek.wav");
+    process_result r = host({"play", tune, "--out", out, "--seek", "4000"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "seek to 4000 ms: the output clock stands at 4000 ms")) << r.out;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options from_4000;
+    from_4000.seek_ms = 4000;
+    std::vector<int16_t> expected = reference_render(tune, from_4000);
+    // Whole blocks of 576 frames: the last one runs a little past the end of the song.
+    EXPECT_NEAR((double)expected.size() / 2, 6.0 * 44100, 576) << "the reference itself starts at the seek";
+    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
+    EXPECT_NEAR(atoi(after(r.out, "end of stream at ").c_str()), 10000, 14) << r.out;
+}
+
+TEST_F(host_program, pause_holds_the_clock_and_loses_no_audio)
+{
+    std::string tune = module("pause.mmd0", song_lengths(med_format_mmd0, {3000}, "Pause"));
+    std::string out = wav_path("pause.wav");
+    process_result r = host({"play", tune, "--out", out, "--pause-at", "1000:150", "--pause-at", "2500:50"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "paused at 1000 ms for 150 ms: is-paused 1, clock held, resumed yes")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "paused at 2500 ms for 50 ms: is-paused 1, clock held, resumed yes")) << r.out;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_TRUE(wav.pcm == reference_render(tune, reference_options()));
+}
+
+TEST_F(host_program, all_plays_every_song_for_this_run_only)
+{
+    std::string tune = module("songs.mmd2", song_lengths(med_format_mmd2, {1000, 1500, 700}, "Songs"));
+    fs::path ini = folder / "velloq.ini";
+    const std::string user_settings = "[other]\nkeep=1\n[velloq]\nseparation=100\n";
+    ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(user_settings.begin(), user_settings.end())));
+    std::string out = wav_path("songs.wav");
+    process_result r = host({"play", tune, "--out", out, "--all"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "title: "), "Songs (0:03, 3200 ms)") << "no song number, the whole file's length";
+    EXPECT_EQ(after(r.out, "title updates: "), "2");
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options all;
+    all.play_all = true;
+    std::vector<int16_t> expected = reference_render(tune, all);
+    EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+
+    std::ifstream in(ini, std::ios::binary);
+    std::string after_run((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after_run, user_settings) << "the user's settings file is put back";
+}
+
+TEST_F(host_program, dsp_and_visualisation_hooks_see_every_block)
+{
+    std::string tune = module("hooks.mmd1", song_lengths(med_format_mmd1, {1000}, "Hooks"));
+    std::vector<int16_t> expected = reference_render(tune, reference_options());
+    ASSERT_EQ(expected.size() % (576 * 2), 0u);
+    int blocks = (int)(expected.size() / (576 * 2));
+
+    std::string out = wav_path("double.wav");
+    process_result r = host({"play", tune, "--out", out, "--dsp", "double", "--vis"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    ASSERT_EQ(wav.pcm.size(), expected.size() * 2);
+    bool doubled = true;
+    for (size_t f = 0; f < expected.size() / 2 && doubled; f++)
+        for (int copy = 0; copy < 2; copy++)
+            doubled = doubled && wav.pcm[4 * f + 2 * copy] == expected[2 * f] &&
+                      wav.pcm[4 * f + 2 * copy + 1] == expected[2 * f + 1];
+    EXPECT_TRUE(doubled) << "every frame twice, in order";
+    EXPECT_EQ(after(r.out, "dsp: "), std::to_string(blocks) + " blocks (0 with bad arguments)");
+    EXPECT_EQ(after(r.out, "visualisation: init 1 (latency 2000 ms, 44100 Hz), set info 1 (44100 Hz, 2 channels), "),
+              "de-init 2, add-PCM " + std::to_string(blocks) + " + " + std::to_string(blocks) + " blocks")
+        << r.out;
+
+    std::string dropped = wav_path("drop.wav");
+    r = host({"play", tune, "--out", dropped, "--dsp", "drop"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+    wav = read_wav(dropped);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_TRUE(wav.pcm.empty());
+}
+
+TEST_F(host_program, volume_and_pan_reach_the_output_clamped)
+{
+    std::string tune = module("level.mmd0", song_lengths(med_format_mmd0, {500}, "Level"));
+    struct {
+        const char* volume;
+        const char* pan;
+        const char* output_keeps;
+    } cases[] = {{"300", "-200", "volume 255, pan -127"}, {"-5", "200", "volume 0, pan 127"}, {"77", "-3", "volume 77, pan -3"}};
+    for (const auto& c : cases) {
+        process_result r = host({"play", tune, "--out", wav_path("level.wav"), "--volume", c.volume, "--pan", c.pan});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(std::string(c.output_keeps) + "\n"), std::string::npos) << c.volume << " " << c.pan << "\n"
+                                                                                   << r.out;
+    }
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
+{
+    std::string tune = module("settings.mmd1", song_lengths(med_format_mmd1, {2000, 3000}, "Set"));
+    process_result r = host({"info", tune});
+    EXPECT_TRUE(has_line(r.out, tune + "\tSet (1/2)\t0:02 (2000 ms)")) << r.out;
+
+    r = host({"settings", "--play-all", "on"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "settings confirmed"));
+    r = host({"info", tune});
+    EXPECT_TRUE(has_line(r.out, tune + "\tSet\t0:05 (5000 ms)")) << r.out;
+
+    r = host({"settings", "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("id 2104 at 12,130 size 250x18 style 0x50010003 checked \"Play every song in the file\""),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(host_program, info_box_shows_a_file_that_is_not_playing_and_warns_about_other_formats)
+{
+    med_module_spec plan = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
+    plan.annotation = "A comment";
+    std::string tune = module("boxed.mmd2", plan);
+    process_result r = host({"infobox", tune, "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "dialog \"OctaMED module\": 5 controls")) << r.out;
+    for (const char* line : {"      | Title: Boxed (1/2)", "      | Songs: 2", "      | Length: 2:05", "      | A comment",
+                             "      item 0: \"Song 1  (2:05)\" data 0 selected", "      item 1: \"Song 2  (0:03)\" data 1"})
+        EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("id 2003 at 260,192 size 110x22 style 0x58010000 disabled \"Play this song\""),
+              std::string::npos)
+        << "the play button is only for the playing file\n" << r.out;
+
+    r = host({"infobox", bytes_file("other.mod", write_protracker_module()), "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "message box \"Quaverly\":")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | This file is not a MED or OctaMED module.")) << r.out;
+    EXPECT_EQ(r.out.find("dialog \""), std::string::npos) << "no dialog follows the warning";
+}
+
+TEST_F(host_program, about_box_shows_the_about_text)
+{
+    process_result r = host({"about", "--auto-close"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "message box \"About Quaverly\":")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | Quaverly 1.0")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "      | MIDI-out instruments are not rendered as Amiga audio.")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// A test fixture for playback through the_plugin: a fresh folder for
+// modules, the test host installed per test, and the current settings restored afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/player_settings.h"
+#include "support/med_writer.h"
+#include "support/plugin_driver.h"
+#include "support/reference_render.h"
+#include "support/test_folder.h"
+#include "support/test_host.h"
+#include "playback/play_stop.h"
+
+class PlaybackFixture : public ::testing::Test {
+protected:
+    std::string folder;  // a fresh temporary folder for this test
+    player_settings saved_settings{};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+    // Writes the module into the test's folder and returns its path.
+    std::string write_module(const std::string& name, const med_module_spec& tune);
+    // Three songs of 1000, 2000 and 3000 ms.
+    std::string three_songs(med_format format = med_format_mmd1);
+    // Plays with the output reporting no room, so the decode thread waits at the top of its
+    // loop; returns once it has done so.
+    void play_waiting(const std::string& path, const test_host_options& host = test_host_options(),
+                      const test_output_options& output = test_output_options());
+    // Lets the output take audio again and waits until it holds `frames` frames past `from`;
+    // returns those samples.
+    std::vector<int16_t> audio_after(int64_t from, int64_t frames);
+};
+
+
+inline void PlaybackFixture::SetUp()
+{
+    folder = writer_path(make_test_folder("playback"));
+    ASSERT_FALSE(folder.empty()) << "no temporary folder";
+    saved_settings = current_settings;
+}
+
+inline void PlaybackFixture::TearDown()
+{
+    test_host_uninstall();
+    current_settings = saved_settings;
+    stop_playback_wait_ms = 10000;
+    if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
+}
+
+inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_spec& tune)
+{
+    std::string path = file(name);
+    EXPECT_TRUE(write_med_file(path, tune)) << path;
+    return path;
+}
+
+inline std::string PlaybackFixture::three_songs(med_format format)
+{
+    med_module_spec tune = med_spec_with_song_lengths(format, {1000, 2000, 3000});
+    EXPECT_EQ(tune.song_rows.size(), 3u);
+    return write_module("three_songs.med", tune);
+}
+
+inline void PlaybackFixture::play_waiting(const std::string& path, const test_host_options& host,
+                                   const test_output_options& output)
+{
+    test_host_install(host, output);
+    test_output_set_room(0);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_for_idle_pass());
+}
+
+inline std::vector<int16_t> PlaybackFixture::audio_after(int64_t from, int64_t frames)
+{
+    test_output_set_room(-1);
+    EXPECT_TRUE(wait_until([&] { return test_output_frames_written() >= from + frames; }, 10000))
+        << "the output got no audio";
+    std::vector<int16_t> pcm = test_output_pcm();
+    if ((int64_t)pcm.size() < (from + frames) * 2) return {};
+    return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
+}
+
+inline int last_event(const std::vector<test_event>& events, test_event_kind kind)
+{
+    for (int i = (int)events.size() - 1; i >= 0; i--)
+        if (events[(size_t)i].kind == kind) return i;
+    return -1;
+}

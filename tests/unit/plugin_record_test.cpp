@@ -1,0 +1,115 @@
+// The record handed to the player: what the library sets, slot by slot.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_record.h"
+#include "module/file_info.h"
+#include "module/med_header.h"
+#include "playback/play_stop.h"
+#include "playback/transport.h"
+#include "settings/settings_file.h"
+#include "ui/info_box.h"
+
+extern "C" plugin_record* VQ_HOOK winampGetInModule2(void);
+
+TEST(PluginRecord, LibrarySlots)
+{
+    EXPECT_EQ((uint32_t)the_plugin.version, 0xFF000101u);
+    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.4)");
+    EXPECT_EQ(the_plugin.extensions, plugin_extension_list);
+    EXPECT_EQ(the_plugin.seekable, 1);
+    EXPECT_EQ(the_plugin.uses_output, 1);
+    EXPECT_EQ(the_plugin.configure, &configure_hook);
+    EXPECT_EQ(the_plugin.about, &show_about);
+    EXPECT_EQ(the_plugin.init, &init_hook);
+    EXPECT_EQ(the_plugin.quit, &quit_hook);
+    EXPECT_EQ(the_plugin.describe_file, &describe_file);
+    EXPECT_EQ(the_plugin.info_box, &show_info_box);
+    EXPECT_EQ(the_plugin.recognize, &recognize_file);
+    EXPECT_EQ(the_plugin.play, &play_hook);
+    EXPECT_EQ(the_plugin.pause, &pause_hook);
+    EXPECT_EQ(the_plugin.unpause, &unpause_hook);
+    EXPECT_EQ(the_plugin.is_paused, &is_paused_hook);
+    EXPECT_EQ(the_plugin.stop, &stop_hook);
+    EXPECT_EQ(the_plugin.length, &length_hook);
+    EXPECT_EQ(the_plugin.output_time, &output_time_hook);
+    EXPECT_EQ(the_plugin.set_output_time, &set_output_time_hook);
+    EXPECT_EQ(the_plugin.set_volume, &set_volume_hook);
+    EXPECT_EQ(the_plugin.set_pan, &set_pan_hook);
+    EXPECT_EQ(the_plugin.equaliser, &equaliser_hook);
+}
+
+TEST(PluginRecord, HostSlotsStartEmpty)
+{
+    const void* host_slots[] = {
+        the_plugin.main_window, the_plugin.instance, (void*)the_plugin.vis_init, (void*)the_plugin.vis_deinit,
+        (void*)the_plugin.add_pcm_first, the_plugin.vis_unused_28, the_plugin.vis_unused_29,
+        (void*)the_plugin.add_pcm_second, the_plugin.vis_unused_31, the_plugin.vis_unused_32,
+        (void*)the_plugin.vis_set_info, (void*)the_plugin.dsp_is_active, (void*)the_plugin.dsp_do_samples,
+        (void*)the_plugin.set_info, the_plugin.output,
+    };
+    for (const void* slot : host_slots) EXPECT_EQ(slot, nullptr);
+}
+
+TEST(PluginRecord, ExtensionListIsSevenPairsThenEmpty)
+{
+    const char* const want[] = {
+        "med", "OctaMED / MED module (*.med)",
+        "mmd", "OctaMED module (*.mmd)",
+        "mmd0", "OctaMED MMD0 (*.mmd0)",
+        "mmd1", "OctaMED MMD1 (*.mmd1)",
+        "mmd2", "OctaMED Soundstudio MMD2 (*.mmd2)",
+        "mmd3", "OctaMED Soundstudio MMD3 (*.mmd3)",
+        "mmdc", "OctaMED packed module (*.mmdc)",
+    };
+    // Read as the player does: string after string until an empty one.
+    std::vector<std::string> got;
+    const char* p = the_plugin.extensions;
+    size_t used = 0;
+    while (*p && used < plugin_extension_list_size) {
+        got.push_back(p);
+        used += strlen(p) + 1;
+        p += strlen(p) + 1;
+    }
+    ASSERT_EQ(got.size(), 14u);
+    for (size_t i = 0; i < 14; i++) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(*p, 0);
+    EXPECT_EQ(used + 1, plugin_extension_list_size) << "the list ends with two NULs and nothing follows";
+}
+
+TEST(PluginRecord, ExportReturnsTheSameRecordAndKeepsHostSlots)
+{
+    plugin_record* first = winampGetInModule2();
+    ASSERT_EQ(first, &the_plugin);
+    static output_module host_output;
+    int window_marker = 0, instance_marker = 0;
+    first->main_window = &window_marker;
+    first->instance = &instance_marker;
+    first->output = &host_output;
+
+    plugin_record* second = winampGetInModule2();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->main_window, &window_marker);
+    EXPECT_EQ(second->instance, &instance_marker);
+    EXPECT_EQ(second->output, &host_output);
+    EXPECT_EQ((uint32_t)second->version, 0xFF000101u);
+
+    first->main_window = nullptr;
+    first->instance = nullptr;
+    first->output = nullptr;
+}
+
+TEST(PluginRecord, EqualiserHookIgnoresWhatItIsGiven)
+{
+    plugin_record before = the_plugin;
+    char bands[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    the_plugin.equaliser(1, bands, 63);
+    the_plugin.equaliser(0, nullptr, -1);
+    const char unchanged[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(memcmp(bands, unchanged, sizeof bands), 0);
+    EXPECT_EQ(memcmp(&before, &the_plugin, sizeof before), 0);
+}

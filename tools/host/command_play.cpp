@@ -1,0 +1,410 @@
+// play: one file through the play hook to the end-of-stream message, into a WAV file, with
+// the player's transport on the way (song choice in the info box, seek, pause).
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "commands.h"
+#include "host_hooks.h"
+#include "progress_display.h"
+#include "settings_override.h"
+#include "sim_output.h"
+#include "text16.h"
+#include "time_text.h"
+#include "wav_writer.h"
+
+namespace {
+
+enum {
+    title_units = 2048,
+    request_wait_ms = 5000,  // for a seek or song request to reach the output
+    stall_limit_ms = 30000,  // nothing written or played for this long: the plug-in hangs
+};
+
+struct play_run {
+    plugin_host* host;
+    const host_options* options;
+    char16_t out_path[host_path_capacity];
+    wav_writer wav;
+    settings_override saved_settings;
+    progress_display progress;
+    int end_of_stream_messages;
+    int title_updates;
+    int other_messages;
+    int failures;
+};
+
+std::atomic<int> interrupted;
+
+void consume_audio(void* context, const uint8_t* bytes, int count) { wav_append((wav_writer*)context, bytes, count); }
+
+void say(play_run* run, const char* format, const char* text)
+{
+    progress_clear(&run->progress);
+    printf(format, text);
+    fflush(stdout);
+}
+
+void failure(play_run* run, const char* text)
+{
+    progress_clear(&run->progress);
+    fprintf(stderr, "velloq_host: %s\n", text);
+    run->failures++;
+}
+
+void default_out_path(const char16_t* file, char16_t* out, int capacity)
+{
+    char16_t name[1024];
+    text16_copy(name, 1024, text16_file_part(file));
+    char16_t* dot = nullptr;
+    for (char16_t* p = name; *p; p++)
+        if (*p == u'.') dot = p;
+    if (dot && dot != name) *dot = 0;
+    char16_t separator[2] = {host_path_separator, 0};
+    text16_copy(out, capacity, u"out");
+    text16_append(out, capacity, separator);
+    text16_append(out, capacity, name[0] ? name : u"velloq");
+    text16_append(out, capacity, u".wav");
+}
+
+void print_title(play_run* run, const char* label)
+{
+    static char16_t title[title_units + 1];
+    title[0] = 0;
+    title[title_units] = 0;
+    int length = -1;
+    run->host->record->describe_file(nullptr, title, &length);  // null: the playing file
+    static char text[3 * title_units];
+    text16_to_utf8(title, text, (int)sizeof text);
+    char time[32], line[3 * title_units + 96];
+    format_time(length, time, (int)sizeof time);
+    snprintf(line, sizeof line, "%s: %s (%s, %d ms)\n", label, text, time, length);
+    say(run, "%s", line);
+}
+
+void take_messages(play_run* run)
+{
+    posted_message m;
+    while (message_queue_take(&run->host->messages, &m)) {
+        if (m.message == host_message_title_update && m.lparam == host_title_update_lparam) {
+            run->title_updates++;
+            print_title(run, "title");
+        } else if (m.message == host_message_end_of_stream) {
+            run->end_of_stream_messages++;
+        } else {
+            char line[128];
+            snprintf(line, sizeof line, "message %u (wParam %lu, lParam %ld)\n", m.message, (unsigned long)m.wparam,
+                     (long)m.lparam);
+            say(run, "%s", line);
+            run->other_messages++;
+        }
+    }
+}
+
+// Waits until the decode thread has served a request, which it shows by flushing the output.
+// The device's clock stands still meanwhile, so nothing of the old position is recorded.
+int wait_for_flush(int flushes_before)
+{
+    int64_t deadline = host_now_ms() + request_wait_ms;
+    sim_output_stats stats;
+    do {
+        host_window_pump(1);
+        sim_output_read_stats(&stats);
+        if (stats.flushes > flushes_before) return 0;
+    } while (host_now_ms() < deadline);
+    return -1;
+}
+
+// A request is posted once the plug-in has started writing, as a user's would be: the
+// output then holds audio that the request must drop.
+void wait_for_audio(void)
+{
+    int64_t deadline = host_now_ms() + request_wait_ms;
+    sim_output_stats stats;
+    do {
+        host_window_pump(1);
+        sim_output_read_stats(&stats);
+    } while (stats.bytes_written == 0 && host_now_ms() < deadline);
+}
+
+void list_songs_and_choose(play_run* run)
+{
+    plugin_host* host = run->host;
+    dialog_plan* plan = &host->dialogs.plan;
+    dialog_plan_clear(plan);
+    plan->song_index = run->options->song - 1;
+    if (run->options->song > 0) wait_for_audio();
+    sim_output_stats before;
+    sim_output_read_stats(&before);
+    plugin_host_begin_dialogs(host, 1);
+    host->record->info_box(run->options->operands[0], host->main_window);
+    plugin_host_end_dialogs(host);
+    const dialog_report* report = &host->dialogs.report;
+    if (report->dialogs_seen == 0) {
+        say(run, "%s", "songs: unknown (the info box did not open)\n");
+    } else if (!report->song_list_found) {
+        say(run, "%s", "songs: 1\n");
+    } else {
+        char line[256];
+        snprintf(line, sizeof line, "songs: %d\n", report->song_count);
+        say(run, "%s", line);
+        for (int i = 0; i < report->song_count; i++) {
+            char item[3 * dialog_item_capacity];
+            text16_to_utf8(report->songs[i], item, (int)sizeof item);
+            snprintf(line, sizeof line, "  %s%s\n", item, i == report->song_selected ? "  <- playing" : "");
+            say(run, "%s", line);
+        }
+    }
+    if (run->options->song <= 0) return;
+    if (report->dialogs_seen == 0) {
+        failure(run, "the info box did not open, so no song can be chosen");
+        return;
+    }
+    if (report->failed) {
+        failure(run, report->failure);
+        return;
+    }
+    if (wait_for_flush(before.flushes) != 0) {
+        failure(run, "the song request was not served (the song may have been rendered to its end already)");
+        return;
+    }
+    char line[96];
+    snprintf(line, sizeof line, "song %d chosen in the info box\n", run->options->song);
+    say(run, "%s", line);
+}
+
+void seek(play_run* run)
+{
+    wait_for_audio();
+    sim_output_stats before;
+    sim_output_read_stats(&before);
+    run->host->record->set_output_time(run->options->seek_ms);
+    if (wait_for_flush(before.flushes) != 0) {
+        failure(run, "the seek was not served");
+        return;
+    }
+    char line[128];
+    snprintf(line, sizeof line, "seek to %d ms: the output clock stands at %d ms\n", run->options->seek_ms,
+             run->host->record->output_time());
+    say(run, "%s", line);
+}
+
+// Holds playback paused for the pause's duration (wall-clock time) and checks that the
+// output's clock and recording stood still meanwhile.
+void hold_pause(play_run* run, const pause_point* pause)
+{
+    plugin_record* record = run->host->record;
+    int at = record->output_time();
+    sim_output_stats before;
+    sim_output_read_stats(&before);
+    record->pause();
+    int paused = record->is_paused();
+    int64_t until = host_now_ms() + pause->duration_ms;
+    while (host_now_ms() < until && !interrupted.load()) {
+        host_window_pump(5);
+        take_messages(run);
+        sim_output_tick(-1);
+        progress_update(&run->progress, host_now_ms(), record->output_time(), record->length(), 1, -1);
+    }
+    int after = record->output_time();
+    sim_output_stats during;
+    sim_output_read_stats(&during);
+    record->unpause();
+    int resumed = !record->is_paused();
+    char line[256];
+    int held = after == at && during.bytes_played == before.bytes_played;
+    snprintf(line, sizeof line, "paused at %d ms for %d ms: is-paused %d, clock %s, resumed %s\n", at,
+             pause->duration_ms, paused, held ? "held" : "moved", resumed ? "yes" : "no");
+    say(run, "%s", line);
+    if (!paused || !held || !resumed) failure(run, "pause did not hold playback");
+}
+
+int next_pause_index(const play_run* run, const int* done)
+{
+    int best = -1;
+    for (int i = 0; i < run->options->pause_count; i++)
+        if (!done[i] && (best < 0 || run->options->pauses[i].at_ms < run->options->pauses[best].at_ms)) best = i;
+    return best;
+}
+
+void run_until_end_of_stream(play_run* run)
+{
+    plugin_record* record = run->host->record;
+    int pause_done[max_pauses] = {0};
+    int64_t last_progress = host_now_ms();
+    int64_t last_bytes = -1;
+    int realtime = run->options->realtime;
+    while (run->end_of_stream_messages == 0 && !interrupted.load()) {
+        host_window_pump(0);
+        take_messages(run);
+        if (run->end_of_stream_messages) break;
+        int next = next_pause_index(run, pause_done);
+        int until = next >= 0 ? run->options->pauses[next].at_ms : -1;
+        int played = sim_output_tick(until);
+        if (next >= 0 && record->output_time() >= until) {
+            hold_pause(run, &run->options->pauses[next]);
+            pause_done[next] = 1;
+        }
+        host_hook_stats hooks;
+        host_hooks_read_stats(&hooks);
+        progress_update(&run->progress, host_now_ms(), record->output_time(), record->length(), 0,
+                        run->options->visualisation ? hooks.vis_peak : -1);
+
+        sim_output_stats stats;
+        sim_output_read_stats(&stats);
+        int64_t bytes = stats.bytes_written + stats.bytes_played;
+        int64_t now = host_now_ms();
+        if (bytes != last_bytes) {
+            last_bytes = bytes;
+            last_progress = now;
+        } else if (now - last_progress > stall_limit_ms) {
+            failure(run, "no end-of-stream message: the plug-in has neither written nor drained for 30 s");
+            return;
+        }
+        if (realtime) host_window_pump(5);
+        else if (played == 0) host_window_pump(1);
+    }
+    for (int i = 0; i < run->options->pause_count; i++) {
+        if (pause_done[i]) continue;
+        char line[96];
+        snprintf(line, sizeof line, "pause at %d ms not reached\n", run->options->pauses[i].at_ms);
+        say(run, "%s", line);
+    }
+}
+
+void print_summary(play_run* run)
+{
+    sim_output_stats out;
+    sim_output_read_stats(&out);
+    host_hook_stats hooks;
+    host_hooks_read_stats(&hooks);
+    progress_clear(&run->progress);
+    printf("end-of-stream messages: %d\n", run->end_of_stream_messages);
+    printf("title updates: %d\n", run->title_updates);
+    printf("output: opened %d, closed %d, %d writes (%d refused), %d flushes, volume %d, pan %d\n", out.opens,
+           out.closes, out.writes, out.refused_writes, out.flushes, out.volume, out.pan);
+    if (out.opens > 0) printf("output format: %d Hz, %d channels, %d bits\n", out.rate, out.channels, out.bits);
+    if (run->options->visualisation)
+        printf("visualisation: init %d (latency %d ms, %d Hz), set info %d (%d Hz, %d channels), de-init %d, "
+               "add-PCM %d + %d blocks\n",
+               hooks.vis_init_calls, hooks.vis_latency, hooks.vis_rate, hooks.vis_set_info_calls, hooks.vis_info_rate,
+               hooks.vis_info_channels, hooks.vis_deinit_calls, hooks.add_pcm_first_calls, hooks.add_pcm_second_calls);
+    if (run->options->dsp != dsp_effect_none)
+        printf("dsp: %d blocks (%d with bad arguments)\n", hooks.dsp_calls, hooks.dsp_bad_arguments);
+    printf("set-info: %d calls, %d kbit/s, %d kHz, %d, %d\n", hooks.set_info_calls, hooks.set_info_bitrate,
+           hooks.set_info_rate_khz, hooks.set_info_stereo, hooks.set_info_synched);
+    if (out.opens != out.closes) failure(run, "the output was not closed once for each open");
+    if (out.format_changed) failure(run, "the output was opened again with another format");
+    if (hooks.add_pcm_bad_arguments || hooks.dsp_bad_arguments) failure(run, "a host hook got bad arguments");
+    if (run->end_of_stream_messages > 1) failure(run, "more than one end-of-stream message");
+}
+
+int finish(play_run* run, int result)
+{
+    char16_t* out = run->out_path;
+    sim_output_stats stats;
+    sim_output_read_stats(&stats);
+    int rate = stats.rate ? stats.rate : 44100, channels = stats.channels ? stats.channels : 2;
+    int bits = stats.bits ? stats.bits : 16;
+    int64_t bytes = run->wav.data_bytes;
+    int written = wav_finish(&run->wav, rate, channels, bits) == 0;
+    char name[3 * host_path_capacity];
+    text16_to_utf8(out, name, (int)sizeof name);
+    if (result != 0 && bytes == 0) {
+        host_remove_file(out);  // a failed run that recorded nothing leaves no empty file behind
+    } else if (!written) {
+        fprintf(stderr, "velloq_host: writing %s failed\n", name);
+        if (result == 0) result = 1;
+    } else {
+        int64_t frames = bytes / (channels * bits / 8);
+        char time[32];
+        format_time((int)(frames * 1000 / rate), time, (int)sizeof time);
+        printf("wrote %s: %lld frames (%s)\n", name, (long long)frames, time);
+    }
+    settings_override_restore(&run->saved_settings);
+    fflush(stdout);
+    return result;
+}
+
+}  // namespace
+
+int run_play(plugin_host* host, const host_options* options)
+{
+    static play_run run;  // the settings backup is large
+    memset(&run, 0, sizeof run);
+    run.host = host;
+    run.options = options;
+    const char16_t* file = options->operands[0];
+    char error[512];
+
+    if (options->out) {
+        text16_copy(run.out_path, host_path_capacity, options->out);
+    } else {
+        default_out_path(file, run.out_path, host_path_capacity);
+        host_make_folders(u"out");
+    }
+    if (wav_open(&run.wav, run.out_path) != 0) {
+        char name[3 * host_path_capacity];
+        text16_to_utf8(run.out_path, name, (int)sizeof name);
+        fprintf(stderr, "velloq_host: cannot write %s\n", name);
+        return 1;
+    }
+    if (options->play_all) {
+        char16_t ini[host_path_capacity];
+        settings_file_path(host->plugin_path, ini, host_path_capacity);
+        if (settings_override_set(&run.saved_settings, ini, "play_all", 1, error, (int)sizeof error) != 0) {
+            fprintf(stderr, "velloq_host: --all: %s\n", error);
+            return finish(&run, 1);
+        }
+    }
+    host_catch_interrupt(&interrupted);
+    sim_output_sink sink = {consume_audio, &run.wav};
+    sim_output_setup(options->buffer_ms, options->realtime, sink);
+    if (plugin_host_attach(host, options->visualisation, options->dsp, error, (int)sizeof error) != 0) {
+        fprintf(stderr, "velloq_host: %s\n", error);
+        return finish(&run, 1);
+    }
+    plugin_host_init(host);
+
+    char name[3 * host_path_capacity];
+    text16_to_utf8(file, name, (int)sizeof name);
+    printf("playing: %s\n", name);
+    fflush(stdout);
+    // The player sends its volume and pan before it starts a file; the plug-in keeps them
+    // for the output it opens.
+    if (options->volume != -1000) host->record->set_volume(options->volume);
+    if (options->pan != -1000) host->record->set_pan(options->pan);
+    int started = host->record->play(file);
+    if (started != 0) {
+        fprintf(stderr, "velloq_host: the plug-in did not start playing %s (play hook returned %d)\n", name, started);
+        plugin_host_release(host);
+        return finish(&run, 1);
+    }
+    progress_start(&run.progress, host_stdout_is_terminal());
+    print_title(&run, "title");
+    char time[32];
+    int length = host->record->length();
+    format_time(length, time, (int)sizeof time);
+    printf("length: %s (%d ms)\n", time, length);
+    fflush(stdout);
+    list_songs_and_choose(&run);
+    if (options->seek_ms >= 0 && run.failures == 0) seek(&run);
+
+    if (run.failures == 0) run_until_end_of_stream(&run);
+    int at_end = host->record->output_time();
+    host->record->stop();
+    take_messages(&run);  // the decode thread has ended: everything it posted is here
+    if (interrupted.load()) say(&run, "%s", "interrupted\n");
+    else if (run.end_of_stream_messages > 0) {
+        char line[96];
+        snprintf(line, sizeof line, "end of stream at %d ms\n", at_end);
+        say(&run, "%s", line);
+    }
+    print_summary(&run);
+    plugin_host_release(host);  // quit hook, before the settings file is put back
+    if (host->messages.dropped.load() > 0)
+        failure(&run, "posted messages were lost: the host's queue was full");
+    int result = interrupted.load() ? 130 : run.failures || run.end_of_stream_messages != 1 ? 1 : 0;
+    return finish(&run, result);
+}

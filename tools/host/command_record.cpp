@@ -1,0 +1,93 @@
+// record: what the plug-in's record says about itself, and which files it claims.
+#include <stdio.h>
+#include <string.h>
+
+#include "commands.h"
+#include "file_list.h"
+#include "text16.h"
+
+static void print_extensions(const char* list)
+{
+    // Pairs of texts, ended by an empty text; bounded in case the list is not.
+    int pairs = 0;
+    const char* p = list;
+    while (p && *p && pairs < 64) {
+        const char* extension = p;
+        p += strnlen(p, 256) + 1;
+        const char* description = p;
+        p += strnlen(p, 256) + 1;
+        printf("extension: %s\t%s\n", extension, description);
+        pairs++;
+        if (!*description) break;
+    }
+    printf("extensions: %d\n", pairs);
+}
+
+static void print_record(const plugin_host* host)
+{
+    const plugin_record* r = host->record;
+    char text[3 * host_path_capacity];
+    text16_to_utf8(host->plugin_path, text, (int)sizeof text);
+    printf("plugin: %s\n", text);
+    printf("version: 0x%08lX\n", (unsigned long)(uintptr_t)r->version);
+    char16_t description[256];
+    text16_copy(description, 256, r->description);
+    text16_to_utf8(description, text, (int)sizeof text);
+    printf("description: %s\n", text);
+    print_extensions(r->extensions);
+    printf("seekable: %ld\n", (long)r->seekable);
+    printf("uses output: %ld\n", (long)r->uses_output);
+
+    const struct {
+        const char* name;
+        const void* hook;
+    } hooks[] = {
+        {"configure", (const void*)r->configure},     {"about", (const void*)r->about},
+        {"init", (const void*)r->init},               {"quit", (const void*)r->quit},
+        {"describe_file", (const void*)r->describe_file}, {"info_box", (const void*)r->info_box},
+        {"recognize", (const void*)r->recognize},     {"play", (const void*)r->play},
+        {"pause", (const void*)r->pause},             {"unpause", (const void*)r->unpause},
+        {"is_paused", (const void*)r->is_paused},     {"stop", (const void*)r->stop},
+        {"length", (const void*)r->length},           {"output_time", (const void*)r->output_time},
+        {"set_output_time", (const void*)r->set_output_time}, {"set_volume", (const void*)r->set_volume},
+        {"set_pan", (const void*)r->set_pan},         {"equaliser", (const void*)r->equaliser},
+    };
+    int present = 0, total = (int)(sizeof hooks / sizeof hooks[0]);
+    for (const auto& h : hooks) {
+        if (h.hook) present++;
+        else printf("missing hook: %s\n", h.name);
+    }
+    printf("hooks: %d of %d\n", present, total);
+
+    // The player's slots must come empty: 3, 4, 25 to 35, 37, 38.
+    const void* const* slots = (const void* const*)r;
+    static const int host_slots[] = {3, 4, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 37, 38};
+    int filled = 0;
+    for (int slot : host_slots) {
+        if (slots[slot - 1]) {
+            printf("host slot %d is not empty\n", slot);
+            filled++;
+        }
+    }
+    printf("host slots empty: %s\n", filled ? "no" : "yes");
+}
+
+int run_record(plugin_host* host, const host_options* options)
+{
+    print_record(host);
+    std::vector<std::u16string> files;
+    int result = expand_file_operands(options->operands, options->operand_count, &files) == 0 ? 0 : 1;
+    char error[256];
+    if (plugin_host_attach(host, 0, 0, error, (int)sizeof error) != 0) {
+        fprintf(stderr, "velloq_host: %s\n", error);
+        return 1;
+    }
+    plugin_host_init(host);
+    for (const std::u16string& file : files) {
+        int claimed = host->record->recognize ? host->record->recognize(file.c_str()) : 0;
+        char name[3 * host_path_capacity];
+        text16_to_utf8(file.c_str(), name, (int)sizeof name);
+        printf("%s\t%s\n", name, claimed ? "claimed" : "not claimed");
+    }
+    return result;
+}

@@ -1,0 +1,77 @@
+// What the host program needs of the operating system. host_linux.cpp and host_windows.cpp
+// implement it; every other file of the host is the same on both.
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+#include <atomic>
+
+#include "dialog_driver.h"
+
+enum { host_path_capacity = 4096 };
+
+// Entry point of the portable part; the OS file's main/wmain calls it with UTF-16 arguments.
+int host_run(int argc, const char16_t* const* argv);
+
+// ---- time, threads, locks ------------------------------------------------------------------
+int64_t host_now_ms(void);  // monotonic
+void host_sleep_ms(int milliseconds);
+
+struct host_lock {
+    alignas(16) unsigned char opaque[64];
+};
+void host_lock_init(host_lock* lock);
+void host_lock_enter(host_lock* lock);
+void host_lock_leave(host_lock* lock);
+
+// Ctrl-C and the like raise the flag instead of ending the process, so that the WAV file and
+// the settings file are finished properly.
+void host_catch_interrupt(std::atomic<int>* flag);
+
+// ---- files and folders ---------------------------------------------------------------------
+FILE* host_open_file(const char16_t* path, const char* mode);
+int host_is_folder(const char16_t* path);
+int host_file_exists(const char16_t* path);
+int host_remove_file(const char16_t* path);
+// Creates the folder (and its parents); 0 when it exists afterwards.
+int host_make_folders(const char16_t* path);
+// Calls visit for each entry of the folder that is a regular file (name only, no path), in
+// no particular order. -1 when the folder cannot be read.
+int host_list_folder(const char16_t* path, void (*visit)(void* context, const char16_t* name), void* context);
+// The folder holding this program, without a trailing separator.
+int host_program_folder(char16_t* buffer, int capacity);
+extern const char16_t host_path_separator;
+// Name of the plug-in file on this system: velloq.so or velloq.dll.
+extern const char16_t host_plugin_file_name[];
+
+// ---- console -------------------------------------------------------------------------------
+int host_stdout_is_terminal(void);
+// Writes UTF-8 text to stdout as it is (the Windows side sets the console to UTF-8).
+void host_console_prepare(void);
+
+// ---- the plug-in library -------------------------------------------------------------------
+// Loads the library as the player does; null on failure with a reason in error.
+void* host_library_load(const char16_t* path, char* error, int error_capacity);
+void* host_library_symbol(void* library, const char* name);
+void host_library_free(void* library);
+
+// ---- the main window -----------------------------------------------------------------------
+// What the host's main window forwards: every message posted to it (from any thread), every
+// dialog of the plug-in it owns and every message box.
+struct host_window_events {
+    void (*on_post)(void* context, unsigned message, uintptr_t wparam, intptr_t lparam);
+    void* context;
+};
+// Creates the window that slot 3 and the dialog hooks get; null on failure.
+void* host_window_create(const host_window_events* events, dialog_session* dialogs);
+void host_window_destroy(void* window);
+// Delivers the window system's messages for up to wait_ms (0: only what is waiting).
+void host_window_pump(int wait_ms);
+
+// Around each hook call that may open a dialog or a message box of the plug-in: with
+// automatic driving on, the session's plan is carried out on whatever shows, as a user would.
+// Returns 1 when what shows will be driven: headless systems hand every dialog to the
+// session anyway; on a real window system a watcher finds the plug-in's windows, and without
+// automatic driving a user handles them.
+int host_dialogs_begin(dialog_session* session, int drive_automatically);
+void host_dialogs_end(dialog_session* session);

@@ -1,0 +1,286 @@
+#include "sim_output.h"
+
+#include <string.h>
+
+namespace {
+
+struct sim_device {
+    host_lock lock;
+    int lock_ready;  // set once, before any other thread exists
+    uint8_t ring[sim_output_ring_bytes];  // guarded by lock
+    std::atomic<int> read_position;       // changed under lock, with the ring
+    std::atomic<int> buffered;            // bytes in the ring
+    std::atomic<int> capacity;            // bytes the ring may hold for this open
+    std::atomic<int64_t> written_since_base, played_since_base;
+    std::atomic<int> base_ms;
+    std::atomic<int> is_open, paused;
+    std::atomic<int> bytes_per_second, frame_bytes;
+    std::atomic<int> volume, pan;
+    std::atomic<int> opens, closes, open_failures, flushes, last_flush_ms, writes, refused_writes, pause_calls;
+    std::atomic<int> first_rate, first_channels, first_bits, format_changed;
+    std::atomic<int64_t> total_written, total_played, total_dropped;
+    // Configuration and the clock: the host's thread only.
+    int buffer_ms;
+    int realtime;
+    sim_output_sink sink;
+    int64_t last_tick_ms;
+    int64_t carry;  // rate * ms not yet turned into whole frames
+    int rate;
+};
+
+sim_device device;
+uint8_t tick_chunk[65536];  // host's thread only
+
+int64_t ms_to_bytes(int64_t ms)
+{
+    int64_t bps = device.bytes_per_second.load();
+    int64_t frame = device.frame_bytes.load();
+    if (frame < 1) return 0;
+    return ms * bps / 1000 / frame * frame;
+}
+
+int bytes_to_ms(int64_t bytes)
+{
+    int64_t bps = device.bytes_per_second.load();
+    return bps > 0 ? (int)(bytes * 1000 / bps) : 0;
+}
+
+void drop_buffered_locked(void)
+{
+    device.total_dropped.fetch_add(device.buffered.load());
+    device.buffered.store(0);
+    device.read_position.store(0);
+}
+
+}  // namespace
+
+void sim_output_setup(int buffer_ms, int realtime, sim_output_sink sink)
+{
+    if (!device.lock_ready) {
+        host_lock_init(&device.lock);
+        device.lock_ready = 1;
+    }
+    if (buffer_ms <= 0) buffer_ms = sim_output_default_buffer_ms;
+    if (buffer_ms < sim_output_min_buffer_ms) buffer_ms = sim_output_min_buffer_ms;
+    if (buffer_ms > sim_output_max_buffer_ms) buffer_ms = sim_output_max_buffer_ms;
+    device.buffer_ms = buffer_ms;
+    device.realtime = realtime;
+    device.sink = sink;
+    device.volume.store(255);
+}
+
+int VQ_HOOK sim_output_open(int rate, int channels, int bits, int buffer_ms, int prebuffer_ms)
+{
+    (void)prebuffer_ms;
+    if (!device.lock_ready) return -1;
+    if (rate < 1000 || rate > 192000 || channels < 1 || channels > 2 || (bits != 8 && bits != 16)) {
+        device.open_failures.fetch_add(1);
+        return -1;
+    }
+    host_lock_enter(&device.lock);
+    if (device.is_open.load()) {  // the player opens one output at a time
+        host_lock_leave(&device.lock);
+        device.open_failures.fetch_add(1);
+        return -1;
+    }
+    if (device.first_rate.load() == 0) {
+        device.first_rate.store(rate);
+        device.first_channels.store(channels);
+        device.first_bits.store(bits);
+    } else if (device.first_rate.load() != rate || device.first_channels.load() != channels ||
+               device.first_bits.load() != bits) {
+        device.format_changed.store(1);
+    }
+    int ms = buffer_ms > 0 ? buffer_ms : device.buffer_ms;
+    if (ms < sim_output_min_buffer_ms) ms = sim_output_min_buffer_ms;
+    if (ms > sim_output_max_buffer_ms) ms = sim_output_max_buffer_ms;
+    device.frame_bytes.store(channels * bits / 8);
+    device.bytes_per_second.store(rate * channels * bits / 8);
+    device.rate = rate;
+    int64_t capacity = ms_to_bytes(ms);
+    if (capacity > sim_output_ring_bytes) capacity = sim_output_ring_bytes;
+    device.capacity.store((int)capacity);
+    drop_buffered_locked();
+    device.written_since_base.store(0);
+    device.played_since_base.store(0);
+    device.base_ms.store(0);
+    device.paused.store(0);
+    device.is_open.store(1);
+    device.opens.fetch_add(1);
+    device.last_tick_ms = host_now_ms();
+    device.carry = 0;
+    host_lock_leave(&device.lock);
+    return ms;  // the latency: a full buffer
+}
+
+void VQ_HOOK sim_output_close(void)
+{
+    host_lock_enter(&device.lock);
+    if (device.is_open.load()) {
+        drop_buffered_locked();
+        device.is_open.store(0);
+        device.closes.fetch_add(1);
+    }
+    host_lock_leave(&device.lock);
+}
+
+int VQ_HOOK sim_output_write(char* bytes, int count)
+{
+    device.writes.fetch_add(1);
+    if (count == 0) return 0;
+    if (!bytes || count < 0) return 1;
+    int refused = 1;
+    host_lock_enter(&device.lock);
+    int filled = device.buffered.load();
+    int capacity = device.capacity.load();
+    if (device.is_open.load() && count <= capacity - filled) {
+        int at = (device.read_position.load() + filled) % capacity;
+        int first = count < capacity - at ? count : capacity - at;
+        memcpy(device.ring + at, bytes, (size_t)first);
+        memcpy(device.ring, bytes + first, (size_t)(count - first));
+        device.buffered.store(filled + count);
+        device.written_since_base.fetch_add(count);
+        device.total_written.fetch_add(count);
+        refused = 0;
+    }
+    host_lock_leave(&device.lock);
+    if (refused) device.refused_writes.fetch_add(1);
+    return refused;
+}
+
+int VQ_HOOK sim_output_can_write(void)
+{
+    if (!device.is_open.load()) return 0;
+    return device.capacity.load() - device.buffered.load();
+}
+
+int VQ_HOOK sim_output_is_playing(void) { return device.is_open.load() && device.buffered.load() > 0; }
+
+int VQ_HOOK sim_output_pause(int paused)
+{
+    device.pause_calls.fetch_add(1);
+    int before = device.paused.exchange(paused ? 1 : 0);
+    return before;
+}
+
+void VQ_HOOK sim_output_set_volume(int volume) { device.volume.store(volume); }
+void VQ_HOOK sim_output_set_pan(int pan) { device.pan.store(pan); }
+
+void VQ_HOOK sim_output_flush(int time_ms)
+{
+    host_lock_enter(&device.lock);
+    drop_buffered_locked();
+    device.written_since_base.store(0);
+    device.played_since_base.store(0);
+    device.base_ms.store(time_ms);
+    device.last_flush_ms.store(time_ms);
+    device.flushes.fetch_add(1);
+    host_lock_leave(&device.lock);
+}
+
+int VQ_HOOK sim_output_output_time(void)
+{
+    host_lock_enter(&device.lock);  // base and count change together in flush
+    int t = device.base_ms.load() + bytes_to_ms(device.played_since_base.load());
+    host_lock_leave(&device.lock);
+    return t;
+}
+
+int VQ_HOOK sim_output_written_time(void)
+{
+    host_lock_enter(&device.lock);
+    int t = device.base_ms.load() + bytes_to_ms(device.written_since_base.load());
+    host_lock_leave(&device.lock);
+    return t;
+}
+
+int sim_output_tick(int until_ms)
+{
+    int64_t now = host_now_ms();
+    int64_t elapsed = now - device.last_tick_ms;
+    device.last_tick_ms = now;
+    if (!device.is_open.load() || device.paused.load()) {
+        device.carry = 0;
+        return 0;
+    }
+    int64_t budget;
+    if (device.realtime) {
+        int64_t due = elapsed * device.rate + device.carry;
+        device.carry = due % 1000;
+        budget = due / 1000 * device.frame_bytes.load();
+    } else {
+        budget = ms_to_bytes(250);  // small steps, so that the host sees the clock move
+    }
+    if (until_ms >= 0) {
+        int64_t left = ms_to_bytes((int64_t)until_ms - sim_output_output_time());
+        if (left < budget) budget = left > 0 ? left : 0;
+    }
+    int played = 0;
+    while (budget > 0) {
+        host_lock_enter(&device.lock);
+        int filled = device.buffered.load();
+        int capacity = device.capacity.load();
+        int n = (int)(budget < filled ? budget : filled);
+        if (n > (int)sizeof tick_chunk) n = (int)sizeof tick_chunk;
+        if (n > 0) {
+            int at = device.read_position.load();
+            int first = n < capacity - at ? n : capacity - at;
+            memcpy(tick_chunk, device.ring + at, (size_t)first);
+            memcpy(tick_chunk + first, device.ring, (size_t)(n - first));
+            device.read_position.store((at + n) % capacity);
+            device.buffered.store(filled - n);
+            device.played_since_base.fetch_add(n);
+            device.total_played.fetch_add(n);
+        }
+        host_lock_leave(&device.lock);
+        if (n <= 0) break;  // nothing buffered: the device plays silence, which is not recorded
+        if (device.sink.consume) device.sink.consume(device.sink.context, tick_chunk, n);
+        budget -= n;
+        played += n;
+    }
+    return played;
+}
+
+void sim_output_read_stats(sim_output_stats* out)
+{
+    out->opens = device.opens.load();
+    out->closes = device.closes.load();
+    out->open_failures = device.open_failures.load();
+    out->flushes = device.flushes.load();
+    out->last_flush_ms = device.last_flush_ms.load();
+    out->writes = device.writes.load();
+    out->refused_writes = device.refused_writes.load();
+    out->pause_calls = device.pause_calls.load();
+    out->rate = device.first_rate.load();
+    out->channels = device.first_channels.load();
+    out->bits = device.first_bits.load();
+    out->format_changed = device.format_changed.load();
+    out->volume = device.volume.load();
+    out->pan = device.pan.load();
+    out->bytes_written = device.total_written.load();
+    out->bytes_played = device.total_played.load();
+    out->bytes_dropped = device.total_dropped.load();
+}
+
+int sim_output_is_open(void) { return device.is_open.load(); }
+int sim_output_is_paused(void) { return device.paused.load(); }
+int sim_output_buffered_bytes(void) { return device.buffered.load(); }
+
+output_module* sim_output_module(void)
+{
+    static output_module record = {
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        sim_output_open,
+        sim_output_close,
+        sim_output_write,
+        sim_output_can_write,
+        sim_output_is_playing,
+        sim_output_pause,
+        sim_output_set_volume,
+        sim_output_set_pan,
+        sim_output_flush,
+        sim_output_output_time,
+        sim_output_written_time,
+    };
+    return &record;
+}

@@ -1,0 +1,58 @@
+#include "wav_writer.h"
+
+#include "host_os.h"
+
+int wav_open(wav_writer* wav, const char16_t* path)
+{
+    wav->data_bytes = 0;
+    wav->failed = 0;
+    wav->file = host_open_file(path, "wb");
+    if (!wav->file) return -1;
+    uint8_t header[44] = {0};
+    if (fwrite(header, 1, sizeof header, wav->file) != sizeof header) wav->failed = 1;
+    return 0;
+}
+
+void wav_append(wav_writer* wav, const uint8_t* bytes, int count)
+{
+    if (!wav->file || count <= 0) return;
+    if (wav->data_bytes + count > (int64_t)wav_max_data_bytes) {
+        wav->failed = 1;  // a longer recording does not fit the format
+        return;
+    }
+    if (fwrite(bytes, 1, (size_t)count, wav->file) != (size_t)count) wav->failed = 1;
+    wav->data_bytes += count;
+}
+
+static void put32(uint8_t* at, uint32_t v)
+{
+    at[0] = (uint8_t)v, at[1] = (uint8_t)(v >> 8), at[2] = (uint8_t)(v >> 16), at[3] = (uint8_t)(v >> 24);
+}
+
+static void put16(uint8_t* at, uint32_t v) { at[0] = (uint8_t)v, at[1] = (uint8_t)(v >> 8); }
+
+int wav_finish(wav_writer* wav, int rate, int channels, int bits)
+{
+    if (!wav->file) return -1;
+    uint32_t data = (uint32_t)wav->data_bytes;
+    uint8_t h[44];
+    int block = channels * bits / 8;
+    h[0] = 'R', h[1] = 'I', h[2] = 'F', h[3] = 'F';
+    put32(h + 4, 36 + data);
+    h[8] = 'W', h[9] = 'A', h[10] = 'V', h[11] = 'E';
+    h[12] = 'f', h[13] = 'm', h[14] = 't', h[15] = ' ';
+    put32(h + 16, 16);
+    put16(h + 20, 1);  // PCM
+    put16(h + 22, (uint32_t)channels);
+    put32(h + 24, (uint32_t)rate);
+    put32(h + 28, (uint32_t)(rate * block));
+    put16(h + 32, (uint32_t)block);
+    put16(h + 34, (uint32_t)bits);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    put32(h + 40, data);
+    int failed = wav->failed;
+    if (fseek(wav->file, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, wav->file) != sizeof h) failed = 1;
+    if (fclose(wav->file) != 0) failed = 1;
+    wav->file = nullptr;
+    return failed ? -1 : 0;
+}
