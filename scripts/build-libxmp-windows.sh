@@ -30,7 +30,7 @@ if [ -n "${VELLOQ_LIBXMP_SOURCE:-}" ]; then
       tar -xf "$given" -C "$unpacked.tmp"
       mv "$unpacked.tmp" "$unpacked"
     fi
-    source_dir=$(find "$unpacked" -mindepth 1 -maxdepth 2 -name xmp.h -path '*/include/xmp.h' -printf '%h\n' | head -n1)
+    source_dir=$(find "$unpacked" -mindepth 2 -maxdepth 3 -path '*/include/xmp.h' -printf '%h\n' | sort | head -n1)
     source_dir=${source_dir%/include}
   else
     source_dir=$given

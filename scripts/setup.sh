@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   cmake make g++
   googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-i686 g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32
+  gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   wine wine32:i386
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils ca-certificates debian-archive-keyring

@@ -9,7 +9,9 @@ velloq_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$velloq_root/scripts/wine-env.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  # One such program at a time: each ends the Wine session it started.
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec flock "$WINEPREFIX.run.lock" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     bash -c '"$0" "$@"; rc=$?; wineserver -k >/dev/null 2>&1; exit $rc' "$0" "$@"
 fi
 velloq_wine_prefix || exit 1

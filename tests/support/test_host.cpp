@@ -1,18 +1,16 @@
 #include "support/test_host.h"
 
-#include "platform/linux/headless.h"
 #include "playback/play_stop.h"
+#include "support/post_window.h"
 
 namespace {
 
 test_host_options host_options;
 
-void on_post(void*, unsigned message, uintptr_t wparam, intptr_t lparam)
+void on_post(unsigned message, uintptr_t wparam, intptr_t lparam)
 {
     test_events_record(ev_post, message, (int64_t)wparam, (int64_t)lparam);
 }
-
-headless_host_window window = {headless_host_window_magic, on_post, nullptr, nullptr, nullptr};
 
 void VQ_HOOK vis_init(int latency_ms, int rate) { test_events_record(ev_vis_init, latency_ms, rate); }
 void VQ_HOOK vis_deinit(void) { test_events_record(ev_vis_deinit); }
@@ -66,7 +64,7 @@ void test_host_install(const test_host_options& host, const test_output_options&
     test_output_reset(output);
     test_events_enable(true);
     test_events_clear();
-    the_plugin.main_window = host.main_window ? &window : nullptr;
+    the_plugin.main_window = host.main_window ? test_post_window(on_post) : nullptr;
     the_plugin.vis_init = host.vis_hooks ? vis_init : nullptr;
     the_plugin.vis_deinit = host.vis_hooks ? vis_deinit : nullptr;
     the_plugin.add_pcm_first = host.vis_hooks ? add_pcm_first : nullptr;
@@ -96,5 +94,5 @@ void test_host_uninstall(void)
 
 void* test_host_window(void)
 {
-    return &window;
+    return test_post_window(on_post);
 }

@@ -1,5 +1,5 @@
 // Test support: the host's side of the plug-in record. Fills the host's slots of the_plugin
-// with a headless main window (posted messages land in the event log), the test output and
+// with a main window whose posted messages land in the event log, the test output and
 // recording visualisation, DSP and set-info hooks.
 #pragma once
 #include "support/test_events.h"

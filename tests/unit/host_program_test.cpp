@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <xmp.h>
+
 #include "support/med_writer.h"
 #include "support/process_runner.h"
 #include "support/protracker_writer.h"
@@ -170,7 +172,7 @@ TEST_F(host_program, record_shows_the_record_and_claims_files_by_content)
     process_result r = host(arguments);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(after(r.out, "version: "), "0xFF000101");
-    EXPECT_EQ(after(r.out, "description: "), "Quaverly v1.0 (libxmp 4.7.4)");
+    EXPECT_EQ(after(r.out, "description: "), "Quaverly v1.0 (libxmp " XMP_VERSION ")");
     std::vector<std::string> extensions;
     for (const std::string& l : lines_of(r.out))
         if (l.compare(0, 11, "extension: ") == 0) extensions.push_back(l.substr(11));

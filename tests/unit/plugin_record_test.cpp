@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <xmp.h>
+
 #include "host/plugin_record.h"
 #include "module/file_info.h"
 #include "module/med_header.h"
@@ -16,10 +18,18 @@
 
 extern "C" plugin_record* VQ_HOOK winampGetInModule2(void);
 
+TEST(PluginRecord, DescriptionOfTheReleaseBuild)
+{
+    if (strcmp(XMP_VERSION, "4.7.4") != 0)
+        GTEST_SKIP() << "built with libxmp " XMP_VERSION "; the release describes itself with 4.7.4";
+    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.4)");
+}
+
 TEST(PluginRecord, LibrarySlots)
 {
     EXPECT_EQ((uint32_t)the_plugin.version, 0xFF000101u);
-    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.4)");
+    // The description names the libxmp that is built in.
+    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp " XMP_VERSION ")");
     EXPECT_EQ(the_plugin.extensions, plugin_extension_list);
     EXPECT_EQ(the_plugin.seekable, 1);
     EXPECT_EQ(the_plugin.uses_output, 1);

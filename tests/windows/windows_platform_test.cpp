@@ -235,6 +235,52 @@ TEST(WindowsFiles, CurrentDirectoryRoundTripsUnicodeAndReportsNeededSpace)
     remove_temp_folder(&folder);
 }
 
+// A folder whose full path is exactly `units` long, made inside `parent`; empty on failure.
+std::wstring make_folder_of_length(const wchar_t* parent, size_t units)
+{
+    std::wstring path = std::wstring(parent) + L"\\";
+    if (path.size() >= units) return L"";
+    path.append(units - path.size(), L'n');
+    // The long form, because plain names stop short of MAX_PATH when creating folders.
+    if (!CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr)) return L"";
+    return path;
+}
+
+TEST(WindowsFiles, CurrentDirectoryRefusesWhatWindowsCannotHold)
+{
+    char16_t saved[MAX_PATH];
+    ASSERT_GT(platform_get_current_directory(saved, MAX_PATH), 0);
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-cwd-long");
+
+    // MAX_PATH units hold the folder, its trailing backslash and the terminator.
+    std::wstring fits = make_folder_of_length(folder.path, MAX_PATH - 2);
+    std::wstring too_long = make_folder_of_length(folder.path, MAX_PATH - 1);
+    ASSERT_FALSE(fits.empty());
+    ASSERT_FALSE(too_long.empty());
+    EXPECT_EQ(platform_set_current_directory((const char16_t*)fits.c_str()), 0);
+    char16_t here[MAX_PATH + 8];
+    EXPECT_EQ(platform_get_current_directory(here, MAX_PATH + 8), MAX_PATH - 2);
+    ASSERT_EQ(platform_set_current_directory(saved), 0);
+
+    std::wstring far_too_long = too_long + L"\\" + std::wstring(200, L'x');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + far_too_long).c_str(), nullptr));
+    for (const std::wstring& path : {too_long, far_too_long}) {
+        EXPECT_EQ(platform_set_current_directory((const char16_t*)path.c_str()), -1) << path.size() << " units";
+        EXPECT_EQ(platform_get_current_directory(here, MAX_PATH + 8), (int)std::u16string(saved).size());
+    }
+    // Wine had corrupted its loader with such a directory; the next thread start showed it.
+    platform_thread* thread = platform_thread_start(return_argument, (void*)(intptr_t)9);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(platform_thread_wait(thread, 5000), 1);
+    platform_thread_close(thread);
+
+    RemoveDirectoryW((L"\\\\?\\" + far_too_long).c_str());
+    RemoveDirectoryW((L"\\\\?\\" + fits).c_str());
+    RemoveDirectoryW((L"\\\\?\\" + too_long).c_str());
+    remove_temp_folder(&folder);
+}
+
 TEST(WindowsFiles, ModuleFileNameIsCutAndTerminated)
 {
     void* program = GetModuleHandleW(nullptr);

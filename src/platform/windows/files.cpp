@@ -46,8 +46,15 @@ int platform_get_current_directory(char16_t* buffer, int capacity)
 
 int platform_set_current_directory(const char16_t* path)
 {
-    if (!path || has_unpaired_surrogate(path)) return -1;
-    return SetCurrentDirectoryW(wide(path)) ? 0 : -1;
+    if (!path || !path[0] || has_unpaired_surrogate(path)) return -1;
+    // The current directory holds at most MAX_PATH units with its trailing backslash and
+    // terminator. Windows refuses longer ones; Wine takes them and corrupts its own memory.
+    wchar_t full[MAX_PATH + 2];
+    DWORD n = GetFullPathNameW(wide(path), MAX_PATH + 2, full, nullptr);
+    if (n == 0 || n >= MAX_PATH + 2) return -1;
+    DWORD with_backslash = full[n - 1] == L'\\' ? n : n + 1;
+    if (with_backslash + 1 > MAX_PATH) return -1;
+    return SetCurrentDirectoryW(full) ? 0 : -1;
 }
 
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
