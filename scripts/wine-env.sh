@@ -9,7 +9,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # Creates the prefix once; concurrent callers wait for the first one.
 velloq_wine_prefix() {
-  local ready="$WINEPREFIX/.velloq-ready"
+  local ready="$WINEPREFIX/.velloq-ready-2"
   [ -f "$ready" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
@@ -18,6 +18,9 @@ velloq_wine_prefix() {
       echo "[wine] creating the Wine prefix $WINEPREFIX (first use)" >&2
       rm -rf "$WINEPREFIX"
       wineboot -i >/dev/null 2>&1 || { echo "[wine] wineboot failed" >&2; exit 1; }
+      # A program that crashes ends with a report instead of waiting for a click in Wine's
+      # crash dialog, so a crash fails its test instead of hanging it.
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
       touch "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"

@@ -1,7 +1,9 @@
 // Real-world modules through the whole play path. Optional: skipped without the corpus.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <xmp.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +37,25 @@ std::vector<std::string> files_in(const std::string& folder)
     return files;
 }
 
+// The corpus notes are libxmp 4.7.4's; an older libxmp may not load some files at all, and
+// crashes inside its own loader on one damaged file.
+bool older_libxmp_cannot_load(const std::string& file)
+{
+    if (xmp_vercode >= 0x040704) return false;
+    xmp_context plain = xmp_create_context();
+    int loaded = xmp_load_module(plain, (char*)file.c_str());
+    xmp_free_context(plain);
+    if (loaded != 0) printf("passed over: libxmp %s cannot load %s itself\n", xmp_version, file.c_str());
+    return loaded != 0;
+}
+
+bool crashes_older_libxmp(const std::string& file)
+{
+    if (xmp_vercode >= 0x040700 || file.find("load_med4_invalid_sample5.med") == std::string::npos) return false;
+    printf("passed over: libxmp %s crashes inside its own loader on %s\n", xmp_version, file.c_str());
+    return true;
+}
+
 class PlaybackCorpus : public ::testing::Test {
 protected:
     void TearDown() override { test_host_uninstall(); }
@@ -46,6 +67,7 @@ TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_folder("med");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
+        if (older_libxmp_cannot_load(file)) continue;
         test_output_options fast;
         fast.clock = clock_instant;
         test_host_install(test_host_options(), fast);
@@ -76,6 +98,7 @@ TEST_F(PlaybackCorpus, DamagedModulesPlayToTheirEndOrAreRefused)
     int played = 0, refused = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
+        if (crashes_older_libxmp(file)) continue;
         test_output_options fast;
         fast.clock = clock_instant;
         fast.keep_pcm = false;
