@@ -98,6 +98,7 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
         expected.channels = info.mod->chn;
         expected.songs = info.num_sequences;
         expected.duration_ms = info.seq_data[0].duration;
+        if (m.comment_bytes >= 0) expected.comment_bytes = info.comment ? (int)strlen(info.comment) : 0;
         xmp_free_context(plain);
         printf("libxmp %s: %s is held to %s, %d songs, %d ms\n", xmp_version, m.file, type, expected.songs,
                expected.duration_ms);
@@ -122,9 +123,11 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
         if (m.name) {
             EXPECT_STREQ(summary.name, m.name);
         }
-        if (m.comment_bytes >= 0) {
+        if (expected.comment_bytes > 0) {
             ASSERT_NE(summary.comment, nullptr);
-            EXPECT_EQ((int)strlen(summary.comment), m.comment_bytes);
+            EXPECT_EQ((int)strlen(summary.comment), expected.comment_bytes);
+        } else if (expected.comment_bytes == 0) {
+            EXPECT_EQ(summary.comment, nullptr);
         }
         free_module_summary(&summary);
         xmp_free_context(context);
