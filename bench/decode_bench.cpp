@@ -116,9 +116,9 @@ std::filesystem::path module_folder;
 std::vector<bench_module> modules;
 
 // A busy module: every track plays a note every other row, from several waveforms.
-med_module_spec busy_tune(med_format format, int channels, int seconds, int echo_type)
+med_module_design busy_tune(med_format format, int channels, int seconds, int echo_type)
 {
-    med_module_spec tune = med_spec_with_song_lengths(format, {seconds * 1000});
+    med_module_design tune = med_design_with_song_lengths(format, {seconds * 1000});
     tune.channels = channels;
     tune.instruments.clear();
     const med_waveform waves[] = {med_wave_square, med_wave_saw, med_wave_triangle, med_wave_sine, med_wave_noise};

@@ -86,7 +86,7 @@ void write_fallback_files(const fs::path& folder, std::vector<bench_file>* files
         {"old.med", med_format_med4, 4, {256}},
     };
     for (const fallback& m : modules) {
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = m.format;
         plan.channels = m.channels;
         plan.song_rows = m.songs;

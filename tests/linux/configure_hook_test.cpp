@@ -202,7 +202,7 @@ TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
 TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
 {
     std::string path = scratch.file("three.mmd1");
-    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd1, {10000, 20000, 30000})));
+    ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {10000, 20000, 30000})));
     test_output_options manual;
     manual.clock = clock_manual;
     manual.keep_pcm = false;

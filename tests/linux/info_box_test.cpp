@@ -123,10 +123,10 @@ struct InfoBox : ::testing::Test {
         start_fake_playing(path, current_song);
         faking = true;
     }
-    std::string module(const std::string& name, const med_module_spec& spec)
+    std::string module(const std::string& name, const med_module_design& design)
     {
         std::string path = scratch.file(name);
-        EXPECT_TRUE(write_med_file(path, spec));
+        EXPECT_TRUE(write_med_file(path, design));
         return path;
     }
     int show(const std::u16string& path, std::function<void(const headless_dialog_api*, void*)> driver = nullptr)
@@ -144,9 +144,9 @@ struct InfoBox : ::testing::Test {
 
 TEST_F(InfoBox, AOneSongModuleShowsOnlyItsTextAndTheCloseButton)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd1, {125000});
-    spec.annotation = "Made for the test.\nSecond line.";
-    std::string path = module("one.mmd1", spec);
+    med_module_design design = med_design_with_song_lengths(med_format_mmd1, {125000});
+    design.annotation = "Made for the test.\nSecond line.";
+    std::string path = module("one.mmd1", design);
     module_facts facts = facts_of(path);
     ASSERT_EQ(facts.songs, 1);
     EXPECT_EQ(show(utf16_path(path)), 1);
@@ -177,7 +177,7 @@ TEST_F(InfoBox, AOneSongModuleShowsOnlyItsTextAndTheCloseButton)
 
 TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
 {
-    std::string path = module("five.mmd1", med_spec_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 61000}));
+    std::string path = module("five.mmd1", med_design_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 61000}));
     module_facts facts = facts_of(path);
     ASSERT_EQ(facts.songs, 5);
     playback.song_request.store(7);
@@ -222,7 +222,7 @@ TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
 
 TEST_F(InfoBox, EveryWayOfClosingEndsTheBoxAndRequestsNothing)
 {
-    std::string path = module("two.mmd0", med_spec_with_song_lengths(med_format_mmd0, {1000, 2000}));
+    std::string path = module("two.mmd0", med_design_with_song_lengths(med_format_mmd0, {1000, 2000}));
     const std::function<void(const headless_dialog_api*, void*)> endings[] = {
         [](const headless_dialog_api* api, void* d) { api->click(d, vq_idcancel); },
         [](const headless_dialog_api* api, void* d) { api->escape(d); },
@@ -276,7 +276,7 @@ TEST_F(InfoBox, NoPathAndNothingPlayingShowsNothing)
 
 TEST_F(InfoBox, PlayAllShowsTheTotalAndNoSongNumber)
 {
-    std::string path = module("three.mmd2", med_spec_with_song_lengths(med_format_mmd2, {1000, 2000, 57000}));
+    std::string path = module("three.mmd2", med_design_with_song_lengths(med_format_mmd2, {1000, 2000, 57000}));
     module_facts facts = facts_of(path);
     set_current({1, 100, 0, 1});
     show(utf16_path(path));
@@ -291,9 +291,9 @@ TEST_F(InfoBox, LongCommentsKeepTheirFirstCharacters)
 {
     std::string comment;
     for (int i = 0; i < 5000; i++) comment.push_back(i % 100 == 99 ? '\xE9' : (char)('a' + i % 26));
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd1, {3000});
-    spec.annotation = comment;
-    std::string path = module("long.mmd1", spec);
+    med_module_design design = med_design_with_song_lengths(med_format_mmd1, {3000});
+    design.annotation = comment;
+    std::string path = module("long.mmd1", design);
     module_facts facts = facts_of(path);
     show(utf16_path(path));
     const dialog_view& view = only_dialog();
@@ -320,7 +320,7 @@ TEST_F(InfoBox, ATextOfFiveThousandNineHundredNinetyNineUnitsIsShownWhole)
 
 TEST_F(InfoBox, ThePlayingFileIsDescribedWithoutLoadingAndItsSongCanBeChosen)
 {
-    std::string path = module("five.mmd3", med_spec_with_song_lengths(med_format_mmd3, {1000, 2000, 3000, 4000, 5000}));
+    std::string path = module("five.mmd3", med_design_with_song_lengths(med_format_mmd3, {1000, 2000, 3000, 4000, 5000}));
     module_facts facts = facts_of(path);
     fake_playing(path, 3);
     // The empty path and the path in other letter case both mean the playing file.
@@ -354,7 +354,7 @@ TEST_F(InfoBox, ThePlayingFileIsDescribedWithoutLoadingAndItsSongCanBeChosen)
 
 TEST_F(InfoBox, PlayWithoutASelectionRequestsNothingButCloses)
 {
-    std::string path = module("two.mmd1", med_spec_with_song_lengths(med_format_mmd1, {1000, 2000}));
+    std::string path = module("two.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000}));
     fake_playing(path, 0);
     playback.song_request.store(-1);
     bool ended = false;
@@ -369,7 +369,7 @@ TEST_F(InfoBox, PlayWithoutASelectionRequestsNothingButCloses)
 
 TEST_F(InfoBox, AnOutOfRangeCurrentSongShowsTheFirstSong)
 {
-    std::string path = module("two.mmd1", med_spec_with_song_lengths(med_format_mmd1, {1000, 2000}));
+    std::string path = module("two.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000}));
     fake_playing(path, 9);
     show(u"");
     const dialog_view& view = only_dialog();
@@ -380,10 +380,10 @@ TEST_F(InfoBox, AnOutOfRangeCurrentSongShowsTheFirstSong)
 
 TEST_F(InfoBox, AnotherFileWhileOnePlaysIsLoadedOnItsOwn)
 {
-    std::string playing_path = module("playing.mmd1", med_spec_with_song_lengths(med_format_mmd1, {1000, 2000}));
-    med_module_spec other_spec = med_spec_with_song_lengths(med_format_mmd0, {7000});
-    other_spec.name = "Other";
-    std::string other = module("other.mmd0", other_spec);
+    std::string playing_path = module("playing.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000}));
+    med_module_design other_design = med_design_with_song_lengths(med_format_mmd0, {7000});
+    other_design.name = "Other";
+    std::string other = module("other.mmd0", other_design);
     fake_playing(playing_path, 1);
     show(utf16_path(other));
     const dialog_view& view = only_dialog();
@@ -393,7 +393,7 @@ TEST_F(InfoBox, AnotherFileWhileOnePlaysIsLoadedOnItsOwn)
 
 TEST_F(InfoBox, ChoosingASongOfTheRealPlaybackSwitchesToIt)
 {
-    std::string path = module("real.mmd1", med_spec_with_song_lengths(med_format_mmd1, {60000, 60000, 60000, 60000, 60000}));
+    std::string path = module("real.mmd1", med_design_with_song_lengths(med_format_mmd1, {60000, 60000, 60000, 60000, 60000}));
     test_output_options manual;
     manual.clock = clock_manual;
     manual.keep_pcm = false;

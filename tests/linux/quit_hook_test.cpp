@@ -17,7 +17,7 @@ TEST(QuitHook, StopsThePlayingFileAndCanBeFollowedByANewStart)
     scratch_folder scratch;
     ASSERT_FALSE(scratch.path.empty());
     std::string path = scratch.file("two.mmd1");
-    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd1, {30000, 30000})));
+    ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {30000, 30000})));
     test_output_options manual;
     manual.clock = clock_manual;
     manual.keep_pcm = false;

@@ -129,21 +129,21 @@ med_instrument make_instrument(const char* name, med_waveform waveform, int leng
 
 }  // namespace
 
-med_module_spec quaverly_demo_spec()
+med_module_design quaverly_demo_design()
 {
-    med_module_spec spec;
-    spec.format = med_format_mmd3;
-    spec.name = "Quaverly demo";
-    spec.annotation =
+    med_module_design design;
+    design.format = med_format_mmd3;
+    design.name = "Quaverly demo";
+    design.annotation =
         "Quaverly demo: three short songs for the velloq MED/OctaMED player.\n"
         "1. Theme (A minor), 2. Bright (C major), 3. Close (D minor).\n"
         "Square lead, saw bass, sine arpeggio and noise drums, all generated waveforms.\n"
         "Mixing: normal echo, depth 3, 240 ms; stereo separation 2.\n";
-    spec.channels = tracks;
-    spec.tempo = 125;
-    spec.ticks_per_row = 6;
-    spec.rows_per_block = 64;
-    spec.instruments = {
+    design.channels = tracks;
+    design.tempo = 125;
+    design.ticks_per_row = 6;
+    design.rows_per_block = 64;
+    design.instruments = {
         make_instrument("lead square", med_wave_square, 0, true, false, 34, 60),
         make_instrument("bass saw", med_wave_saw, 0, true, false, 44, 90),
         make_instrument("kick", med_wave_kick, 3200, false, true, 64, 100),
@@ -151,20 +151,20 @@ med_module_spec quaverly_demo_spec()
         make_instrument("hihat", med_wave_noise, 1200, false, true, 16, 60),
         make_instrument("arp sine", med_wave_sine, 0, true, false, 30, 100),
     };
-    spec.instruments[hihat - 1].seed = 7;
+    design.instruments[hihat - 1].seed = 7;
     static_assert(sizeof theme / sizeof theme[0] == quaverly_demo_song_bars[0], "theme length");
     static_assert(sizeof bright / sizeof bright[0] == quaverly_demo_song_bars[1], "bright length");
     static_assert(sizeof close / sizeof close[0] == quaverly_demo_song_bars[2], "close length");
-    spec.song_rows.clear();
-    for (int bars : quaverly_demo_song_bars) spec.song_rows.push_back(bars * rows_per_bar);
-    spec.song_notes = {compose(theme, quaverly_demo_song_bars[0], true), compose(bright, quaverly_demo_song_bars[1], true),
+    design.song_rows.clear();
+    for (int bars : quaverly_demo_song_bars) design.song_rows.push_back(bars * rows_per_bar);
+    design.song_notes = {compose(theme, quaverly_demo_song_bars[0], true), compose(bright, quaverly_demo_song_bars[1], true),
                        compose(close, quaverly_demo_song_bars[2], false)};
-    spec.echo_type = 1;
-    spec.echo_depth = 3;
-    spec.echo_length = 240;
-    spec.stereo_separation = 2;
-    spec.song_flags = 0x02;  // free pan
-    spec.track_pans = true;
-    spec.track_pan_values = {-6, 0, 0, 6};
-    return spec;
+    design.echo_type = 1;
+    design.echo_depth = 3;
+    design.echo_length = 240;
+    design.stereo_separation = 2;
+    design.song_flags = 0x02;  // free pan
+    design.track_pans = true;
+    design.track_pan_values = {-6, 0, 0, 6};
+    return design;
 }

@@ -7,4 +7,4 @@
 constexpr int quaverly_demo_song_bars[3] = {8, 6, 4};
 constexpr int quaverly_demo_bar_ms = 1920;
 
-med_module_spec quaverly_demo_spec();
+med_module_design quaverly_demo_design();

@@ -24,10 +24,10 @@ uint16_t note_period(uint8_t note)
 
 }  // namespace
 
-std::vector<uint8_t> write_med2_module(const med_module_spec& spec)
+std::vector<uint8_t> write_med2_module(const med_module_design& design)
 {
-    const med_song_plan plan = plan_med_songs(med_spec_in_whole_blocks(spec), 4, block_rows);
-    std::vector<med_instrument> instruments = med_spec_instruments(spec);
+    const med_song_plan plan = plan_med_songs(med_design_in_whole_blocks(design), 4, block_rows);
+    std::vector<med_instrument> instruments = med_design_instruments(design);
     if (instruments.size() > 31) instruments.resize(31);
 
     std::vector<uint8_t> out;

@@ -72,10 +72,10 @@ void write_packed_block(std::vector<uint8_t>& out, const med_block& block)
 
 }  // namespace
 
-std::vector<uint8_t> write_med3_module(const med_module_spec& spec)
+std::vector<uint8_t> write_med3_module(const med_module_design& design)
 {
-    const med_song_plan plan = plan_med_songs(med_spec_in_whole_blocks(spec), 4, med_classic_block_rows);
-    std::vector<med_instrument> instruments = med_spec_instruments(spec);
+    const med_song_plan plan = plan_med_songs(med_design_in_whole_blocks(design), 4, med_classic_block_rows);
+    std::vector<med_instrument> instruments = med_design_instruments(design);
     if (instruments.size() > 15) instruments.resize(15);
     // Slot 0 stays empty: instrument k is slot k.
     uint32_t set_mask = 0;

@@ -11,10 +11,10 @@ const uint8_t block_masks_all_empty = 0x55;      // line and command masks of bo
 
 }  // namespace
 
-std::vector<uint8_t> write_med4_module(const med_module_spec& spec)
+std::vector<uint8_t> write_med4_module(const med_module_design& design)
 {
-    const med_song_plan plan = plan_med_songs(med_spec_in_whole_blocks(spec), 4, med_classic_block_rows);
-    std::vector<med_instrument> instruments = med_spec_instruments(spec);
+    const med_song_plan plan = plan_med_songs(med_design_in_whole_blocks(design), 4, med_classic_block_rows);
+    std::vector<med_instrument> instruments = med_design_instruments(design);
     if (instruments.size() > 8) instruments.resize(8);
 
     std::vector<uint8_t> out;

@@ -21,30 +21,30 @@ const int max_rows_per_block = 256;
 
 }  // namespace
 
-double med_row_ms(const med_module_spec& spec)
+double med_row_ms(const med_module_design& design)
 {
-    if (spec.tempo <= 0) return 0;
-    return spec.ticks_per_row * 2500.0 / spec.tempo;
+    if (design.tempo <= 0) return 0;
+    return design.ticks_per_row * 2500.0 / design.tempo;
 }
 
-double med_song_ms(const med_module_spec& spec, int song)
+double med_song_ms(const med_module_design& design, int song)
 {
-    bool classic = spec.format == med_format_med2 || spec.format == med_format_med3 || spec.format == med_format_med4;
-    if (classic || song < 0 || (size_t)song >= spec.song_rows.size()) return 0;
-    int rows = spec.song_rows[(size_t)song] < 1 ? 1 : spec.song_rows[(size_t)song];
-    return rows * med_row_ms(spec);
+    bool classic = design.format == med_format_med2 || design.format == med_format_med3 || design.format == med_format_med4;
+    if (classic || song < 0 || (size_t)song >= design.song_rows.size()) return 0;
+    int rows = design.song_rows[(size_t)song] < 1 ? 1 : design.song_rows[(size_t)song];
+    return rows * med_row_ms(design);
 }
 
-bool med_spec_for_song_lengths(const std::vector<int>& lengths_ms, med_module_spec* spec)
+bool med_design_for_song_lengths(const std::vector<int>& lengths_ms, med_module_design* design)
 {
-    if (!spec || lengths_ms.empty()) return false;
+    if (!design || lengths_ms.empty()) return false;
     for (const row_timing& timing : timings) {
         bool fits = true;
         for (int length : lengths_ms)
             if (length <= 0 || length % timing.row_ms != 0) fits = false;
         if (!fits) continue;
         // The description's block size, doubled as often as needed to keep within 255 blocks.
-        int rows_per_block = spec->rows_per_block < 1 ? 1 : spec->rows_per_block > max_rows_per_block ? max_rows_per_block : spec->rows_per_block;
+        int rows_per_block = design->rows_per_block < 1 ? 1 : design->rows_per_block > max_rows_per_block ? max_rows_per_block : design->rows_per_block;
         for (;;) {
             long blocks = 0;
             for (int length : lengths_ms) blocks += (length / timing.row_ms + rows_per_block - 1) / rows_per_block;
@@ -52,20 +52,20 @@ bool med_spec_for_song_lengths(const std::vector<int>& lengths_ms, med_module_sp
             if (rows_per_block == max_rows_per_block) return false;
             rows_per_block = rows_per_block * 2 > max_rows_per_block ? max_rows_per_block : rows_per_block * 2;
         }
-        spec->tempo = timing.tempo;
-        spec->ticks_per_row = timing.ticks;
-        spec->rows_per_block = rows_per_block;
-        spec->song_rows.clear();
-        for (int length : lengths_ms) spec->song_rows.push_back(length / timing.row_ms);
+        design->tempo = timing.tempo;
+        design->ticks_per_row = timing.ticks;
+        design->rows_per_block = rows_per_block;
+        design->song_rows.clear();
+        for (int length : lengths_ms) design->song_rows.push_back(length / timing.row_ms);
         return true;
     }
     return false;
 }
 
-med_module_spec med_spec_with_song_lengths(med_format format, const std::vector<int>& lengths_ms)
+med_module_design med_design_with_song_lengths(med_format format, const std::vector<int>& lengths_ms)
 {
-    med_module_spec spec;
-    spec.format = format;
-    if (!med_spec_for_song_lengths(lengths_ms, &spec)) spec.song_rows.clear();
-    return spec;
+    med_module_design design;
+    design.format = format;
+    if (!med_design_for_song_lengths(lengths_ms, &design)) design.song_rows.clear();
+    return design;
 }

@@ -7,17 +7,17 @@ namespace {
 const uint8_t command_position_jump = 0x0B;
 const int middle_c = 60;
 
-med_cell song_cell(const med_module_spec& spec, int song, int row, int channel, int channels)
+med_cell song_cell(const med_module_design& design, int song, int row, int channel, int channels)
 {
-    if ((size_t)song >= spec.song_notes.size() || spec.song_notes[(size_t)song].empty()) return med_cell{};
-    const std::vector<med_cell>& cells = spec.song_notes[(size_t)song];
+    if ((size_t)song >= design.song_notes.size() || design.song_notes[(size_t)song].empty()) return med_cell{};
+    const std::vector<med_cell>& cells = design.song_notes[(size_t)song];
     size_t index = (size_t)row * (size_t)channels + (size_t)channel;
     return index < cells.size() ? cells[index] : med_cell{};
 }
 
-bool has_own_notes(const med_module_spec& spec, int song)
+bool has_own_notes(const med_module_design& design, int song)
 {
-    return (size_t)song < spec.song_notes.size() && !spec.song_notes[(size_t)song].empty();
+    return (size_t)song < design.song_notes.size() && !design.song_notes[(size_t)song].empty();
 }
 
 void end_with_jump(med_block& block, int channels, int target_order)
@@ -35,15 +35,15 @@ void end_with_jump(med_block& block, int channels, int target_order)
 
 }  // namespace
 
-med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int block_rows)
+med_song_plan plan_med_songs(const med_module_design& design, int channels, int block_rows)
 {
     med_song_plan plan;
     plan.channels = channels;
-    if (block_rows <= 0) block_rows = spec.rows_per_block < 1 ? 1 : spec.rows_per_block > 256 ? 256 : spec.rows_per_block;
-    const bool notes = spec.with_samples;
-    const int songs = (int)spec.song_rows.size();
+    if (block_rows <= 0) block_rows = design.rows_per_block < 1 ? 1 : design.rows_per_block > 256 ? 256 : design.rows_per_block;
+    const bool notes = design.with_samples;
+    const int songs = (int)design.song_rows.size();
     for (int song = 0; song < songs; song++) {
-        int rows = spec.song_rows[(size_t)song] < 1 ? 1 : spec.song_rows[(size_t)song];
+        int rows = design.song_rows[(size_t)song] < 1 ? 1 : design.song_rows[(size_t)song];
         int first_order = (int)plan.orders.size();
         plan.song_first_order.push_back(first_order);
         for (int start = 0; start < rows; start += block_rows) {
@@ -52,9 +52,9 @@ med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int bloc
             block.cells.assign((size_t)block.rows * (size_t)channels, med_cell{});
             for (int r = 0; r < block.rows; r++)
                 for (int c = 0; c < channels; c++)
-                    block.cells[(size_t)r * (size_t)channels + (size_t)c] = song_cell(spec, song, start + r, c, channels);
-            if (notes && !has_own_notes(spec, song)) {
-                block.cells[0].note = med_note(spec.format, middle_c + song % 12);
+                    block.cells[(size_t)r * (size_t)channels + (size_t)c] = song_cell(design, song, start + r, c, channels);
+            if (notes && !has_own_notes(design, song)) {
+                block.cells[0].note = med_note(design.format, middle_c + song % 12);
                 block.cells[0].instrument = 1;
             }
             plan.orders.push_back((int)plan.blocks.size());
@@ -68,10 +68,10 @@ med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int bloc
     return plan;
 }
 
-med_module_spec med_spec_in_whole_blocks(const med_module_spec& spec)
+med_module_design med_design_in_whole_blocks(const med_module_design& design)
 {
     const int rows_per_block = med_classic_block_rows;
-    med_module_spec rounded = spec;
+    med_module_design rounded = design;
     for (int& rows : rounded.song_rows)
         rows = rows < 1 ? rows_per_block : (rows + rows_per_block - 1) / rows_per_block * rows_per_block;
     return rounded;

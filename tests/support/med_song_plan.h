@@ -17,8 +17,8 @@ struct med_song_plan {
 };
 
 // block_rows 0: the description's rows_per_block; the MED formats pass their fixed 64.
-med_song_plan plan_med_songs(const med_module_spec& spec, int channels, int block_rows);
+med_song_plan plan_med_songs(const med_module_design& design, int channels, int block_rows);
 
 // The MED formats have fixed 64-row blocks: a copy of the description with songs rounded up to them.
 const int med_classic_block_rows = 64;
-med_module_spec med_spec_in_whole_blocks(const med_module_spec& spec);
+med_module_design med_design_in_whole_blocks(const med_module_design& design);

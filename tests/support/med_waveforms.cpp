@@ -68,11 +68,11 @@ std::vector<uint8_t> med_instrument_sample(const med_instrument& instrument)
     return out;
 }
 
-std::vector<med_instrument> med_spec_instruments(const med_module_spec& spec)
+std::vector<med_instrument> med_design_instruments(const med_module_design& design)
 {
-    if (!spec.with_samples) return {};
-    if (!spec.instruments.empty()) return spec.instruments;
+    if (!design.with_samples) return {};
+    if (!design.instruments.empty()) return design.instruments;
     med_instrument tone;
-    tone.name = spec.instrument_name;
+    tone.name = design.instrument_name;
     return {tone};
 }

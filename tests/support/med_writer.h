@@ -10,7 +10,7 @@
 // Timing. Every MMD module is written in BPM mode with 4 rows a beat, where libxmp times a
 // tick as exactly 2500 / tempo ms; a row lasts ticks_per_row ticks. With tempo 150 and 6 ticks
 // a row is 100 ms, so a song of 10 rows lasts exactly 1000 ms as libxmp reports it (see
-// med_row_ms and med_spec_for_song_lengths below).
+// med_row_ms and med_design_for_song_lengths below).
 //
 // Everything is deterministic: the same description gives the same bytes on every platform (waveforms
 // are computed in integers, noise comes from a seeded generator).
@@ -75,7 +75,7 @@ struct med_mix_tag {
     uint32_t value;
 };
 
-struct med_module_spec {
+struct med_module_design {
     med_format format = med_format_mmd0;
     // Song name (MMD: the expansion's songname, written with its 0 byte; the MED formats have
     // none). Any bytes are written as they are; libxmp 4.7.4 reports at most 64 bytes and turns
@@ -122,16 +122,16 @@ struct med_module_spec {
 };
 
 // Writes the module into memory.
-std::vector<uint8_t> write_med_module(const med_module_spec& spec);
+std::vector<uint8_t> write_med_module(const med_module_design& design);
 // Writes it into a file (UTF-8 path on Linux, the native narrow path elsewhere); true on success.
-bool write_med_file(const std::string& path, const med_module_spec& spec);
+bool write_med_file(const std::string& path, const med_module_design& design);
 // Raw bytes into a file, for hand-made and damaged fixtures.
 bool write_bytes_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The 8-bit sample data of a generated instrument (for MED 1.12 the external file's content).
 std::vector<uint8_t> med_instrument_sample(const med_instrument& instrument);
-// The instruments a spec really writes: spec.instruments, or the default one, or none.
-std::vector<med_instrument> med_spec_instruments(const med_module_spec& spec);
+// The instruments a design really writes: design.instruments, or the default one, or none.
+std::vector<med_instrument> med_design_instruments(const med_module_design& design);
 
 // MED 1.12 keeps its samples in files beside the module, found by the instruments' names in
 // libxmp's instrument path (the project sets it to ".", the current directory during the load).
@@ -141,23 +141,23 @@ std::vector<med_instrument> med_spec_instruments(const med_module_spec& spec);
 // it is 0 (and nsm 0) when the file was not found. libxmp looks nowhere unless the context
 // was given an instrument path (xmp_set_instrument_path).
 bool write_med2_with_instruments(const std::string& folder, const std::string& module_file,
-                                 const med_module_spec& spec, bool with_instruments = true);
+                                 const med_module_design& design, bool with_instruments = true);
 
 // Exact durations. The length of one row in ms as libxmp computes it (exact when the result
-// is a whole number, as it is for every tempo/ticks pair that med_spec_for_song_lengths picks).
-double med_row_ms(const med_module_spec& spec);
+// is a whole number, as it is for every tempo/ticks pair that med_design_for_song_lengths picks).
+double med_row_ms(const med_module_design& design);
 // The length libxmp reports for song i of an MMD module: its rows × med_row_ms. 0 for the
 // MED formats, which keep their own fixed timing.
-double med_song_ms(const med_module_spec& spec, int song);
+double med_song_ms(const med_module_design& design, int song);
 // Sets tempo, ticks_per_row, song_rows and rows_per_block of the description so that song i lasts
 // exactly lengths_ms[i] as libxmp reports it (the other fields stay). Rows are as long as
 // possible, at most 100 ms (so a 1000 ms song has 10 rows or more); a length must be a positive
 // multiple of 10 ms. For {1000, 2000, 3000}: tempo 150, 6 ticks, 100 ms rows, 10/20/30 rows.
 // False (description untouched) when a length cannot be met or the songs need more than 255 blocks.
-bool med_spec_for_song_lengths(const std::vector<int>& lengths_ms, med_module_spec* spec);
+bool med_design_for_song_lengths(const std::vector<int>& lengths_ms, med_module_design* design);
 // Shorthand: a default description of the given MMD format with those song lengths; its song_rows is
 // empty when the lengths cannot be met.
-med_module_spec med_spec_with_song_lengths(med_format format, const std::vector<int>& lengths_ms);
+med_module_design med_design_with_song_lengths(med_format format, const std::vector<int>& lengths_ms);
 
 // Byte positions inside a written MMD module (for damage and probe tests). Read from the
 // module's own pointers, so it works on any MMD file; 0 where a part is absent or lies beyond

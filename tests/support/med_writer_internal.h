@@ -5,7 +5,7 @@
 
 #include "support/med_writer.h"
 
-std::vector<uint8_t> write_mmd_module(const med_module_spec& spec);   // MMD0..MMD3
-std::vector<uint8_t> write_med2_module(const med_module_spec& spec);  // MED 1.12
-std::vector<uint8_t> write_med3_module(const med_module_spec& spec);  // MED 2.00
-std::vector<uint8_t> write_med4_module(const med_module_spec& spec);  // MED 2.10
+std::vector<uint8_t> write_mmd_module(const med_module_design& design);   // MMD0..MMD3
+std::vector<uint8_t> write_med2_module(const med_module_design& design);  // MED 1.12
+std::vector<uint8_t> write_med3_module(const med_module_design& design);  // MED 2.00
+std::vector<uint8_t> write_med4_module(const med_module_design& design);  // MED 2.10

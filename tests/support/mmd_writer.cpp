@@ -56,13 +56,13 @@ void write_text_block(std::vector<uint8_t>& out, const std::string& text)
 
 }  // namespace
 
-std::vector<uint8_t> write_mmd_module(const med_module_spec& spec)
+std::vector<uint8_t> write_mmd_module(const med_module_design& design)
 {
-    const int version = spec.format == med_format_mmd0 ? 0 : spec.format == med_format_mmd1 ? 1 : spec.format == med_format_mmd2 ? 2 : 3;
+    const int version = design.format == med_format_mmd0 ? 0 : design.format == med_format_mmd1 ? 1 : design.format == med_format_mmd2 ? 2 : 3;
     const bool mmd2_up = version >= 2;
-    const int channels = clamp(spec.channels, 1, mmd2_up ? 64 : 16);
-    const med_song_plan plan = plan_med_songs(spec, channels, 0);
-    const std::vector<med_instrument> instruments = med_spec_instruments(spec);
+    const int channels = clamp(design.channels, 1, mmd2_up ? 64 : 16);
+    const med_song_plan plan = plan_med_songs(design, channels, 0);
+    const std::vector<med_instrument> instruments = med_design_instruments(design);
     const int instrument_count = clamp((int)instruments.size(), 0, version == 0 ? 31 : 63);
 
     std::vector<uint8_t> out;
@@ -81,10 +81,10 @@ std::vector<uint8_t> write_mmd_module(const med_module_spec& spec)
         out[at + 6] = (uint8_t)clamp(instrument.volume, 0, 64);
     }
     put_be16(out, song_at + 504, (uint16_t)plan.blocks.size());
-    put_be16(out, song_at + 764, (uint16_t)clamp(spec.tempo, 1, 65535));
+    put_be16(out, song_at + 764, (uint16_t)clamp(design.tempo, 1, 65535));
     out[song_at + 767] = flag_volumes_hex;
     out[song_at + 768] = flag2_bpm_mode | rows_per_beat_minus_one;
-    out[song_at + 769] = (uint8_t)clamp(spec.ticks_per_row, 1, 255);
+    out[song_at + 769] = (uint8_t)clamp(design.ticks_per_row, 1, 255);
     out[song_at + 786] = 64;  // master volume
     out[song_at + 787] = (uint8_t)instrument_count;
 
@@ -108,19 +108,19 @@ std::vector<uint8_t> write_mmd_module(const med_module_spec& spec)
         align_even(out);
         put_be16(out, song_at + 520, (uint16_t)channels);
         put_be16(out, song_at + 522, 1);
-        if (spec.track_pans) {
+        if (design.track_pans) {
             put_be32(out, song_at + 524, (uint32_t)out.size());
             for (int c = 0; c < channels; c++)
-                append_u8(out, (uint8_t)((size_t)c < spec.track_pan_values.size() ? spec.track_pan_values[(size_t)c] : 0));
+                append_u8(out, (uint8_t)((size_t)c < design.track_pan_values.size() ? design.track_pan_values[(size_t)c] : 0));
             align_even(out);
         }
-        put_be32(out, song_at + 528, spec.song_flags);
+        put_be32(out, song_at + 528, design.song_flags);
         put_be16(out, song_at + 532, 100);  // volume adjust, percent
         put_be16(out, song_at + 534, (uint16_t)channels);
-        out[song_at + 536] = spec.echo_type;
-        out[song_at + 537] = spec.echo_depth;
-        put_be16(out, song_at + 538, spec.echo_length);
-        out[song_at + 540] = (uint8_t)spec.stereo_separation;
+        out[song_at + 536] = design.echo_type;
+        out[song_at + 537] = design.echo_depth;
+        put_be16(out, song_at + 538, design.echo_length);
+        out[song_at + 540] = (uint8_t)design.stereo_separation;
     }
 
     // Blocks.
@@ -162,29 +162,29 @@ std::vector<uint8_t> write_mmd_module(const med_module_spec& spec)
             append_zeros(out, instrument_info_size - 39);
         }
     }
-    if (!spec.name.empty()) {
+    if (!design.name.empty()) {
         put_be32(out, expansion_at + 44, (uint32_t)out.size());
-        put_be32(out, expansion_at + 48, (uint32_t)spec.name.size() + 1);
-        write_text_block(out, spec.name);
+        put_be32(out, expansion_at + 48, (uint32_t)design.name.size() + 1);
+        write_text_block(out, design.name);
     }
-    if (!spec.annotation.empty()) {
+    if (!design.annotation.empty()) {
         put_be32(out, expansion_at + 12, (uint32_t)out.size());
-        put_be32(out, expansion_at + 16, (uint32_t)spec.annotation.size());
-        write_text_block(out, spec.annotation);
+        put_be32(out, expansion_at + 16, (uint32_t)design.annotation.size());
+        write_text_block(out, design.annotation);
         if (mmd2_up) {
             // MMDInfo: next, reserved, type 1 (text), length, then the text.
             put_be32(out, expansion_at + 56, (uint32_t)out.size());
             append_be32(out, 0);
             append_be16(out, 0);
             append_be16(out, 1);
-            append_be32(out, (uint32_t)spec.annotation.size());
-            write_text_block(out, spec.annotation);
+            append_be32(out, (uint32_t)design.annotation.size());
+            write_text_block(out, design.annotation);
         }
     }
-    if (mmd2_up && !spec.mix_tags.empty()) {
+    if (mmd2_up && !design.mix_tags.empty()) {
         put_be32(out, expansion_at + 72, (uint32_t)out.size());
         append_be32(out, (uint32_t)out.size() + 4);
-        for (const med_mix_tag& tag : spec.mix_tags) {
+        for (const med_mix_tag& tag : design.mix_tags) {
             append_be32(out, tag.tag);
             append_be32(out, tag.value);
         }

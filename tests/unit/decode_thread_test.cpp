@@ -34,7 +34,7 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        med_module_spec tune = med_spec_with_song_lengths(c.format, {1500});
+        med_module_design tune = med_design_with_song_lengths(c.format, {1500});
         tune.channels = c.channels;
         std::string path = write_module("one_song.med", tune);
         store_current_settings(&c.settings);
@@ -60,7 +60,7 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
 
 TEST_F(DecodeThread, WritesVisualisesAndRendersOnlyWhenThereIsRoomForADoubledBlock)
 {
-    std::string path = write_module("short.med", med_spec_with_song_lengths(med_format_mmd1, {500}));
+    std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd1, {500}));
     test_host_install();
     test_output_set_room(4607);
     ASSERT_EQ(play_file(path), 0);
@@ -99,7 +99,7 @@ TEST_F(DecodeThread, WritesVisualisesAndRendersOnlyWhenThereIsRoomForADoubledBlo
 
 TEST_F(DecodeThread, EndOfStreamIsPostedOnceAfterTheOutputHasDrained)
 {
-    std::string path = write_module("short.med", med_spec_with_song_lengths(med_format_mmd0, {1000}));
+    std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {1000}));
     test_output_options manual;
     manual.clock = clock_manual;
     test_host_install(test_host_options(), manual);
@@ -303,7 +303,7 @@ TEST_F(DecodeThread, OnlyTheLatestOfTwoRequestsIsServed)
 
 TEST_F(DecodeThread, RequestsAreServedWhilePaused)
 {
-    std::string path = write_module("long.med", med_spec_with_song_lengths(med_format_mmd1, {20000}));
+    std::string path = write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000}));
     test_output_options manual;
     manual.clock = clock_manual;
     manual.capacity = 65536;
@@ -364,7 +364,7 @@ TEST_F(DecodeThread, HostDspDecidesWhatIsWrittenAndShown)
         {"exactly 576", dsp_fixed, 576, 2304, true},
         {"inactive", dsp_inactive, 0, 2304, true},
     };
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd1, {500});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {500});
     std::string path = write_module("short.med", tune);
     std::vector<int16_t> reference = reference_render(path, reference_options());
     for (auto& c : cases) {
@@ -431,7 +431,7 @@ TEST_F(DecodeThread, StopDuringRefusedWritesGivesUpTheBlockWithoutDrainingOrPost
 
 TEST_F(DecodeThread, PlaysWithoutAnyOptionalHostService)
 {
-    std::string path = write_module("short.med", med_spec_with_song_lengths(med_format_mmd0, {300}));
+    std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {300}));
     test_host_options bare;
     bare.main_window = false;
     bare.vis_hooks = false;

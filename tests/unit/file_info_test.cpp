@@ -176,7 +176,7 @@ struct FileInfo : ::testing::Test {
         remove_test_folder(folder);
     }
 
-    std::u16string module_file(const char* name, const med_module_spec& plan)
+    std::u16string module_file(const char* name, const med_module_design& plan)
     {
         fs::path file = folder / name;
         EXPECT_TRUE(write_med_file(writer_path(file), plan));
@@ -203,7 +203,7 @@ std::vector<int> libxmp_durations(const std::u16string& path)
 
 TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = "Dance";
     plan.song_rows = {64, 32, 16};
@@ -227,7 +227,7 @@ TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
 
 TEST_F(FileInfo, SongsOfKnownLengths)
 {
-    med_module_spec plan = med_spec_with_song_lengths(med_format_mmd2, {60000, 90000, 30000});
+    med_module_design plan = med_design_with_song_lengths(med_format_mmd2, {60000, 90000, 30000});
     ASSERT_EQ(plan.song_rows.size(), 3u);
     plan.name = "Suite";
     std::u16string path = module_file("suite.mmd2", plan);
@@ -247,7 +247,7 @@ TEST_F(FileInfo, SongsOfKnownLengths)
 
 TEST_F(FileInfo, BlankNameGivesTheFileName)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd0;
     plan.name = "   ";
     plan.song_rows = {32, 32};
@@ -298,7 +298,7 @@ TEST_F(FileInfo, NoPathAndNothingPlaying)
 
 TEST_F(FileInfo, NullBuffersGiveOnlyTheOtherAnswer)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd0;
     plan.name = "Only";
     std::u16string path = module_file("only.med", plan);
@@ -317,7 +317,7 @@ TEST_F(FileInfo, NullBuffersGiveOnlyTheOtherAnswer)
 TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
 {
     // Filled the way play does: a context holding the module, its summary, path, song, length.
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = "Playing";
     plan.song_rows = {64, 32, 16};
@@ -388,7 +388,7 @@ TEST_F(FileInfo, PathWithoutAContextIsNotThePlayingFile)
 
 TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.song_rows = {64, 32, 16};
     std::u16string path = module_file("fallback.med", plan);

@@ -132,7 +132,7 @@ protected:
         return run_process(arguments, folder.string());
     }
 
-    std::string module(const std::string& name, const med_module_spec& plan)
+    std::string module(const std::string& name, const med_module_design& plan)
     {
         std::string path = writer_path(folder / name);
         EXPECT_TRUE(write_med_file(path, plan));
@@ -149,9 +149,9 @@ protected:
     std::string wav_path(const std::string& name) { return writer_path(folder / name); }
 };
 
-med_module_spec song_lengths(med_format format, const std::vector<int>& lengths, const char* name)
+med_module_design song_lengths(med_format format, const std::vector<int>& lengths, const char* name)
 {
-    med_module_spec plan = med_spec_with_song_lengths(format, lengths);
+    med_module_design plan = med_design_with_song_lengths(format, lengths);
     plan.name = name;
     return plan;
 }
@@ -222,7 +222,7 @@ TEST_F(host_program, info_lists_a_folder_sorted_with_titles_and_lengths)
     fs::create_directory(list);
     struct {
         const char* file;
-        med_module_spec plan;
+        med_module_design plan;
         const char* shown;  // what follows the path
     } cases[] = {
         {"a-three-songs.mmd1", song_lengths(med_format_mmd1, {3000, 4000, 5000}, "Tune"), "Tune (1/3)\t0:03 (3000 ms)"},
@@ -352,7 +352,7 @@ TEST_F(host_program, song_choice_the_info_box_cannot_make_fails_clearly)
 TEST_F(host_program, seek_starts_the_recording_where_libxmp_seeks_to)
 {
     // Ten orders of one second each: libxmp seeks to the start of an order.
-    med_module_spec plan = song_lengths(med_format_mmd1, {10000}, "Seek");
+    med_module_design plan = song_lengths(med_format_mmd1, {10000}, "Seek");
     plan.rows_per_block = plan.song_rows[0] / 10;
     std::string tune = module("seek.mmd1", plan);
     std::string out = wav_path("seek.wav");
@@ -479,7 +479,7 @@ TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
 
 TEST_F(host_program, info_box_shows_a_file_that_is_not_playing_and_warns_about_other_formats)
 {
-    med_module_spec plan = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
+    med_module_design plan = song_lengths(med_format_mmd2, {125000, 3000}, "Boxed");
     plan.annotation = "A comment";
     std::string tune = module("boxed.mmd2", plan);
     process_result r = host({"infobox", tune, "--auto-close"});

@@ -30,7 +30,7 @@ struct MedHeader : ::testing::Test {
         EXPECT_TRUE(write_bytes_file(writer_path(file), bytes));
         return u16_path(file);
     }
-    std::u16string module_file(const char* name, const med_module_spec& plan)
+    std::u16string module_file(const char* name, const med_module_design& plan)
     {
         fs::path file = folder / name;
         EXPECT_TRUE(write_med_file(writer_path(file), plan));
@@ -111,7 +111,7 @@ TEST_F(MedHeader, RecognitionOfWrittenModules)
 {
     for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1,
                               med_format_mmd2, med_format_mmd3}) {
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = format;
         std::u16string path = module_file(("m" + std::to_string((int)format) + ".med").c_str(), plan);
         EXPECT_EQ(recognize_file(path.c_str()), 1) << (int)format;
@@ -155,7 +155,7 @@ TEST_F(MedHeader, ProbeFailsWithoutHeader)
     EXPECT_EQ(probe_med_mix(missing.c_str(), &info), -1);
     expect_mix(info, defaults());
 
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd2;
     plan.echo_type = 1;
     plan.echo_depth = 3;
@@ -170,7 +170,7 @@ TEST_F(MedHeader, ProbeFailsWithoutHeader)
 TEST_F(MedHeader, ProbeLeavesOtherFormatsAtDefaults)
 {
     // Mix fields are set in the plan but only MMD2 and MMD3 files are read beyond the header.
-    med_module_spec plan;
+    med_module_design plan;
     plan.echo_type = 2;
     plan.echo_depth = 5;
     plan.echo_length = 300;
@@ -228,7 +228,7 @@ TEST_F(MedHeader, ProbeReadsSongStructureAndTagList)
         {"unknown tags are ignored", med_format_mmd3, 0, 0, 0, 0, 0x02, false, {{5, 1}, {0x1FFFFFFF, 1}}, {0, 0, 0, 0, 1, 0, 3}},
     };
     for (const probe_case& c : cases) {
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = c.format;
         plan.echo_type = c.echo_type;
         plan.echo_depth = c.echo_depth;
@@ -247,7 +247,7 @@ TEST_F(MedHeader, ProbeReadsSongStructureAndTagList)
 
 TEST_F(MedHeader, ProbeReadsOnlyThirtyTwoTags)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd2;
     for (uint32_t i = 0; i < 40; i++) plan.mix_tags.push_back({3, i < 32 ? i + 1 : 999});
     std::u16string path = module_file("forty.mmd2", plan);
@@ -267,7 +267,7 @@ TEST_F(MedHeader, ProbeReadsOnlyThirtyTwoTags)
 
 TEST_F(MedHeader, ProbeStopsWhereTheFileEnds)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd3;
     plan.echo_type = 2;
     plan.echo_depth = 5;

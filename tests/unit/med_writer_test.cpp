@@ -97,16 +97,16 @@ class written_mmd : public ::testing::TestWithParam<med_format> {};
 
 TEST_P(written_mmd, libxmp_reports_each_song_as_a_sequence_with_name_and_comment)
 {
-    med_module_spec spec = med_spec_with_song_lengths(GetParam(), {1000, 2000, 3000});
-    spec.name = "Quaverly test";
-    spec.annotation = long_text(20000);
-    const libxmp_facts facts = load_libxmp_facts(write_med_module(spec));
+    med_module_design design = med_design_with_song_lengths(GetParam(), {1000, 2000, 3000});
+    design.name = "Quaverly test";
+    design.annotation = long_text(20000);
+    const libxmp_facts facts = load_libxmp_facts(write_med_module(design));
 
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_NE(facts.type.find(format_text(GetParam())), std::string::npos) << facts.type;
-    EXPECT_EQ(facts.name, spec.name);
+    EXPECT_EQ(facts.name, design.name);
     ASSERT_TRUE(facts.has_comment);
-    EXPECT_EQ(facts.comment, spec.annotation);
+    EXPECT_EQ(facts.comment, design.annotation);
     EXPECT_EQ(facts.channels, 4);
     EXPECT_EQ(facts.durations, (std::vector<int>{1000, 2000, 3000}));
     EXPECT_EQ(facts.entry_points, (std::vector<int>{0, 1, 2}));
@@ -114,14 +114,14 @@ TEST_P(written_mmd, libxmp_reports_each_song_as_a_sequence_with_name_and_comment
 
 TEST_P(written_mmd, name_bytes_are_written_as_given_and_libxmp_blanks_the_unprintable_ones)
 {
-    med_module_spec spec;
-    spec.format = GetParam();
-    spec.name = "a\x80" "b\x9F" "c\xA0" "d\xFF" "e\t ";
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design;
+    design.format = GetParam();
+    design.name = "a\x80" "b\x9F" "c\xA0" "d\xFF" "e\t ";
+    const std::vector<uint8_t> module = write_med_module(design);
     const med_layout layout = med_module_layout(module);
     ASSERT_NE(layout.song_name_offset, 0u);
-    EXPECT_EQ(get_be32(module, layout.expansion_offset + 48), spec.name.size() + 1);  // with its 0 byte
-    EXPECT_EQ(memcmp(&module[layout.song_name_offset], spec.name.c_str(), spec.name.size() + 1), 0);
+    EXPECT_EQ(get_be32(module, layout.expansion_offset + 48), design.name.size() + 1);  // with its 0 byte
+    EXPECT_EQ(memcmp(&module[layout.song_name_offset], design.name.c_str(), design.name.size() + 1), 0);
     const libxmp_facts facts = load_libxmp_facts(module);
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.name, "a b c d e");  // libxmp 4.7.4: bytes outside 0x20..0x7E become spaces, trailing ones go
@@ -129,19 +129,19 @@ TEST_P(written_mmd, name_bytes_are_written_as_given_and_libxmp_blanks_the_unprin
 
 TEST_P(written_mmd, every_song_plays_audibly)
 {
-    const std::vector<uint8_t> module = write_med_module(med_spec_with_song_lengths(GetParam(), {1000, 2000}));
+    const std::vector<uint8_t> module = write_med_module(med_design_with_song_lengths(GetParam(), {1000, 2000}));
     for (int song = 0; song < 2; song++) EXPECT_GT(rendered_peak(module, song, 22050), 2000) << "song " << song;
 }
 
 TEST_P(written_mmd, songs_longer_than_a_block_span_several_blocks)
 {
-    med_module_spec spec;
-    spec.format = GetParam();
-    spec.rows_per_block = 16;
-    ASSERT_TRUE(med_spec_for_song_lengths({1000, 7000, 2500}, &spec));
-    ASSERT_EQ(spec.song_rows, (std::vector<int>{10, 70, 25}));  // 100 ms rows
-    ASSERT_EQ(spec.rows_per_block, 16);
-    const libxmp_facts facts = load_libxmp_facts(write_med_module(spec));
+    med_module_design design;
+    design.format = GetParam();
+    design.rows_per_block = 16;
+    ASSERT_TRUE(med_design_for_song_lengths({1000, 7000, 2500}, &design));
+    ASSERT_EQ(design.song_rows, (std::vector<int>{10, 70, 25}));  // 100 ms rows
+    ASSERT_EQ(design.rows_per_block, 16);
+    const libxmp_facts facts = load_libxmp_facts(write_med_module(design));
 
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.patterns, 1 + 5 + 2);
@@ -151,10 +151,10 @@ TEST_P(written_mmd, songs_longer_than_a_block_span_several_blocks)
 
 TEST_P(written_mmd, without_annotation_or_name_libxmp_has_neither)
 {
-    med_module_spec spec;
-    spec.format = GetParam();
-    spec.name.clear();
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design;
+    design.format = GetParam();
+    design.name.clear();
+    const std::vector<uint8_t> module = write_med_module(design);
     const med_layout layout = med_module_layout(module);
     EXPECT_EQ(layout.annotation_offset, 0u);
     EXPECT_EQ(layout.song_name_offset, 0u);
@@ -167,20 +167,20 @@ TEST_P(written_mmd, without_annotation_or_name_libxmp_has_neither)
 
 TEST_P(written_mmd, cells_land_on_their_rows_and_the_jump_takes_a_free_track)
 {
-    med_module_spec spec;
-    spec.format = GetParam();
-    spec.song_rows = {8, 8};
+    med_module_design design;
+    design.format = GetParam();
+    design.song_rows = {8, 8};
     med_instrument saw;
     saw.name = "saw";
     saw.waveform = med_wave_saw;
-    spec.instruments = {med_instrument{}, saw};
+    design.instruments = {med_instrument{}, saw};
     std::vector<med_cell> cells(8 * 4);
     cells[3 * 4 + 2].note = med_note(GetParam(), 64);
     cells[3 * 4 + 2].instrument = 2;
     cells[7 * 4 + 0].command = 0x0C;  // the last row's first track is taken by a volume
     cells[7 * 4 + 0].param = 0x20;
-    spec.song_notes = {cells};
-    const std::vector<uint8_t> module = write_med_module(spec);
+    design.song_notes = {cells};
+    const std::vector<uint8_t> module = write_med_module(design);
 
     xmp_context context = xmp_create_context();
     ASSERT_EQ(xmp_load_module_from_memory(context, module.data(), (long)module.size()), 0);
@@ -202,8 +202,8 @@ TEST_P(written_mmd, cells_land_on_their_rows_and_the_jump_takes_a_free_track)
 
 TEST_P(written_mmd, the_damaged_variants_are_refused_by_libxmp)
 {
-    med_module_spec spec = med_spec_with_song_lengths(GetParam(), {1000, 2000});
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design = med_design_with_song_lengths(GetParam(), {1000, 2000});
+    const std::vector<uint8_t> module = write_med_module(design);
     const med_layout layout = med_module_layout(module);
     ASSERT_NE(layout.block_array_offset, 0u);
     ASSERT_NE(layout.sample_array_offset, 0u);
@@ -241,9 +241,9 @@ class channel_counts : public ::testing::TestWithParam<channels_case> {};
 
 TEST_P(channel_counts, libxmp_sees_every_track_and_the_timing_holds)
 {
-    med_module_spec spec = med_spec_with_song_lengths(GetParam().format, {1000, 2000});
-    spec.channels = GetParam().channels;
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design = med_design_with_song_lengths(GetParam().format, {1000, 2000});
+    design.channels = GetParam().channels;
+    const std::vector<uint8_t> module = write_med_module(design);
     const libxmp_facts facts = load_libxmp_facts(module);
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.channels, GetParam().channels);
@@ -275,12 +275,12 @@ class exact_lengths : public ::testing::TestWithParam<length_case> {};
 TEST_P(exact_lengths, libxmp_reports_the_asked_durations)
 {
     const length_case& c = GetParam();
-    med_module_spec spec;
-    spec.format = med_format_mmd1;
-    ASSERT_TRUE(med_spec_for_song_lengths(c.lengths_ms, &spec));
-    EXPECT_EQ(med_row_ms(spec), c.row_ms);
-    for (size_t i = 0; i < c.lengths_ms.size(); i++) EXPECT_EQ(med_song_ms(spec, (int)i), c.lengths_ms[i]);
-    const libxmp_facts facts = load_libxmp_facts(write_med_module(spec));
+    med_module_design design;
+    design.format = med_format_mmd1;
+    ASSERT_TRUE(med_design_for_song_lengths(c.lengths_ms, &design));
+    EXPECT_EQ(med_row_ms(design), c.row_ms);
+    for (size_t i = 0; i < c.lengths_ms.size(); i++) EXPECT_EQ(med_song_ms(design, (int)i), c.lengths_ms[i]);
+    const libxmp_facts facts = load_libxmp_facts(write_med_module(design));
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.durations, c.lengths_ms);
 }
@@ -296,40 +296,40 @@ INSTANTIATE_TEST_SUITE_P(cases, exact_lengths,
                              return name;
                          });
 
-TEST(exact_lengths_refused, lengths_that_cannot_be_met_leave_the_spec_alone)
+TEST(exact_lengths_refused, lengths_that_cannot_be_met_leave_the_design_alone)
 {
     const std::vector<std::vector<int>> refused = {{}, {1005}, {0}, {-10}, {1000, 15}, {7000000}};
     for (const std::vector<int>& lengths : refused) {
-        med_module_spec spec;
-        EXPECT_FALSE(med_spec_for_song_lengths(lengths, &spec));
-        EXPECT_EQ(spec.song_rows, (std::vector<int>{64}));
-        EXPECT_EQ(spec.tempo, 125);
-        EXPECT_TRUE(med_spec_with_song_lengths(med_format_mmd0, lengths).song_rows.empty());
+        med_module_design design;
+        EXPECT_FALSE(med_design_for_song_lengths(lengths, &design));
+        EXPECT_EQ(design.song_rows, (std::vector<int>{64}));
+        EXPECT_EQ(design.tempo, 125);
+        EXPECT_TRUE(med_design_with_song_lengths(med_format_mmd0, lengths).song_rows.empty());
     }
-    EXPECT_FALSE(med_spec_for_song_lengths({1000}, nullptr));
+    EXPECT_FALSE(med_design_for_song_lengths({1000}, nullptr));
 }
 
 // MMD2/MMD3 mix fields at the positions the project's header reader uses.
 class mix_fields : public ::testing::TestWithParam<med_format> {};
 
-med_module_spec mix_spec(med_format format)
+med_module_design mix_design(med_format format)
 {
-    med_module_spec spec;
-    spec.format = format;
-    spec.echo_type = 2;
-    spec.echo_depth = 5;
-    spec.echo_length = 500;
-    spec.stereo_separation = -4;
-    spec.song_flags = 0;
-    spec.track_pans = true;
-    spec.track_pan_values = {-16, 16, 4, -4};
-    spec.mix_tags = {{1, 1}, {0x80000002u, 77}, {4, 0x1FE}};
-    return spec;
+    med_module_design design;
+    design.format = format;
+    design.echo_type = 2;
+    design.echo_depth = 5;
+    design.echo_length = 500;
+    design.stereo_separation = -4;
+    design.song_flags = 0;
+    design.track_pans = true;
+    design.track_pan_values = {-16, 16, 4, -4};
+    design.mix_tags = {{1, 1}, {0x80000002u, 77}, {4, 0x1FE}};
+    return design;
 }
 
 TEST_P(mix_fields, land_in_the_song_structure_and_the_tag_list)
 {
-    const std::vector<uint8_t> module = write_med_module(mix_spec(GetParam()));
+    const std::vector<uint8_t> module = write_med_module(mix_design(GetParam()));
     const med_layout layout = med_module_layout(module);
     const uint32_t s = get_be32(module, 8), e = get_be32(module, 32);
     ASSERT_EQ(layout.song_offset, s);
@@ -361,7 +361,7 @@ TEST_P(mix_fields, read_back_by_the_projects_header_reader)
 {
     const fs::path folder = fresh_folder("mix_" + format_text(GetParam()));
     const std::string path = (folder / "mix.med").string();
-    ASSERT_TRUE(write_med_file(path, mix_spec(GetParam())));
+    ASSERT_TRUE(write_med_file(path, mix_design(GetParam())));
     med_mix_info info;
     ASSERT_EQ(probe_med_mix(widen(path).c_str(), &info), 0);
     EXPECT_EQ(info.mmd_version, GetParam() == med_format_mmd2 ? 2 : 3);
@@ -376,16 +376,16 @@ TEST_P(mix_fields, read_back_by_the_projects_header_reader)
 
 TEST_P(mix_fields, track_pans_reach_libxmps_channels)
 {
-    const libxmp_facts facts = load_libxmp_facts(write_med_module(mix_spec(GetParam())));
+    const libxmp_facts facts = load_libxmp_facts(write_med_module(mix_design(GetParam())));
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.channel_pans, (std::vector<int>{0x80 - 128, 0x80 + 127, 0x80 + 32, 0x80 - 32}));
 }
 
 TEST_P(mix_fields, without_tags_or_pans_their_positions_are_zero)
 {
-    med_module_spec spec;
-    spec.format = GetParam();
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design;
+    design.format = GetParam();
+    const std::vector<uint8_t> module = write_med_module(design);
     const med_layout layout = med_module_layout(module);
     ASSERT_NE(layout.expansion_offset, 0u);
     EXPECT_EQ(get_be32(module, layout.expansion_offset + 72), 0u);
@@ -476,14 +476,14 @@ class pitch : public ::testing::TestWithParam<pitch_case> {};
 TEST_P(pitch, med_note_gives_the_asked_pitch)
 {
     const pitch_case& c = GetParam();
-    med_module_spec spec;
-    spec.format = c.format;
+    med_module_design design;
+    design.format = c.format;
     med_cell cell;
     cell.note = med_note(c.format, c.midi_key);
     cell.instrument = 1;
     ASSERT_NE(cell.note, 0);
-    spec.song_notes = {{cell}};
-    EXPECT_NEAR(rendered_frequency(write_med_module(spec)), c.hz, c.hz * 0.02);
+    design.song_notes = {{cell}};
+    EXPECT_NEAR(rendered_frequency(write_med_module(design)), c.hz, c.hz * 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, pitch,
@@ -516,9 +516,9 @@ class magic : public ::testing::TestWithParam<magic_case> {};
 
 TEST_P(magic, each_format_starts_with_its_magic)
 {
-    med_module_spec spec;
-    spec.format = GetParam().format;
-    const std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design;
+    design.format = GetParam().format;
+    const std::vector<uint8_t> module = write_med_module(design);
     ASSERT_GE(module.size(), 4u);
     EXPECT_EQ(memcmp(module.data(), GetParam().magic, 4), 0);
 }
@@ -532,17 +532,17 @@ INSTANTIATE_TEST_SUITE_P(cases, magic,
 
 TEST(old_formats, med3_and_med4_load_as_themselves)
 {
-    med_module_spec spec;
-    spec.format = med_format_med3;
-    spec.instrument_name = "flute";
-    std::vector<uint8_t> module = write_med_module(spec);
+    med_module_design design;
+    design.format = med_format_med3;
+    design.instrument_name = "flute";
+    std::vector<uint8_t> module = write_med_module(design);
     libxmp_facts facts = load_libxmp_facts(module);
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.type, "MED 2.00 MED3");
     EXPECT_GT(rendered_peak(module, 0, 22050), 2000);
 
-    spec.format = med_format_med4;
-    facts = load_libxmp_facts(write_med_module(spec));
+    design.format = med_format_med4;
+    facts = load_libxmp_facts(write_med_module(design));
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.type, "MED 2.10 MED4");
     EXPECT_EQ(facts.instruments, 1);
@@ -581,10 +581,10 @@ TEST(old_formats, med2_samples_are_found_by_name_in_the_instrument_path)
 {
     const fs::path folder = fresh_folder("med2");
     const fs::path elsewhere = fresh_folder("med2_elsewhere");
-    med_module_spec spec;
-    spec.instrument_name = "Flute.Sample";
-    ASSERT_TRUE(write_med2_with_instruments(folder.string(), "tune.med", spec));
-    const size_t sample_size = med_instrument_sample(med_spec_instruments(spec)[0]).size();
+    med_module_design design;
+    design.instrument_name = "Flute.Sample";
+    ASSERT_TRUE(write_med2_with_instruments(folder.string(), "tune.med", design));
+    const size_t sample_size = med_instrument_sample(med_design_instruments(design)[0]).size();
     ASSERT_EQ(fs::file_size(folder / "Flute.Sample"), sample_size);
 
     int peak = 0;
@@ -594,7 +594,7 @@ TEST(old_formats, med2_samples_are_found_by_name_in_the_instrument_path)
     EXPECT_EQ(external_sample_length(folder / "tune.med", elsewhere.string(), true, nullptr), 0);
 
     const fs::path bare = fresh_folder("med2_bare");
-    ASSERT_TRUE(write_med2_with_instruments(bare.string(), "tune.med", spec, false));
+    ASSERT_TRUE(write_med2_with_instruments(bare.string(), "tune.med", design, false));
     EXPECT_FALSE(fs::exists(bare / "Flute.Sample"));
     EXPECT_EQ(external_sample_length(bare / "tune.med", bare.string(), true, nullptr), 0);
     fs::remove_all(folder);
@@ -631,7 +631,7 @@ TEST(other_modules, random_bytes_are_no_module_to_libxmp)
 // Layout and damage helpers.
 TEST(damage, truncation_and_patches_change_only_what_they_say)
 {
-    const std::vector<uint8_t> module = write_med_module(med_module_spec{});
+    const std::vector<uint8_t> module = write_med_module(med_module_design{});
     const std::vector<uint8_t> cut = truncate_module(module, 100);
     ASSERT_EQ(cut.size(), 100u);
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), module.begin()));
@@ -653,14 +653,14 @@ TEST(damage, truncation_and_patches_change_only_what_they_say)
 
 TEST(damage, layout_of_what_is_not_mmd_is_empty)
 {
-    med_module_spec spec;
-    spec.format = med_format_med3;
-    const std::vector<uint8_t> med3 = write_med_module(spec);
+    med_module_design design;
+    design.format = med_format_med3;
+    const std::vector<uint8_t> med3 = write_med_module(design);
     const med_layout layout = med_module_layout(med3);
     EXPECT_EQ(layout.file_size, med3.size());
     EXPECT_EQ(layout.song_offset, 0u);
     EXPECT_EQ(layout.expansion_offset, 0u);
-    EXPECT_EQ(med_module_layout(truncate_module(write_med_module(med_module_spec{}), 51)).song_offset, 0u);
+    EXPECT_EQ(med_module_layout(truncate_module(write_med_module(med_module_design{}), 51)).song_offset, 0u);
 }
 
 // The demo module.
@@ -668,7 +668,7 @@ TEST(demo, committed_file_is_what_the_writer_writes_now)
 {
     const std::vector<uint8_t> committed = read_file_bytes(VELLOQ_DEMO_FILE);
     ASSERT_FALSE(committed.empty()) << VELLOQ_DEMO_FILE;
-    EXPECT_TRUE(committed == write_med_module(quaverly_demo_spec()))
+    EXPECT_TRUE(committed == write_med_module(quaverly_demo_design()))
         << "regenerate it: velloq_make_demo demo/quaverly-demo.mmd3";
 }
 
@@ -679,7 +679,7 @@ TEST(demo, libxmp_plays_its_three_songs)
     ASSERT_EQ(facts.load_result, 0);
     EXPECT_EQ(facts.name, "Quaverly demo");
     EXPECT_EQ(facts.type, "OctaMED Soundstudio MMD3");
-    EXPECT_EQ(facts.comment, quaverly_demo_spec().annotation);
+    EXPECT_EQ(facts.comment, quaverly_demo_design().annotation);
     ASSERT_EQ(facts.durations.size(), 3u);
     int total = 0;
     for (int song = 0; song < 3; song++) {

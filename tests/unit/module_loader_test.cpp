@@ -91,7 +91,7 @@ struct Loader : ::testing::Test {
         remove_test_folder(folder);
     }
 
-    std::u16string module_file(const fs::path& file, const med_module_spec& plan)
+    std::u16string module_file(const fs::path& file, const med_module_design& plan)
     {
         fs::create_directories(file.parent_path());
         EXPECT_TRUE(write_med_file(writer_path(file), plan));
@@ -104,9 +104,9 @@ struct Loader : ::testing::Test {
         return u16_path(file);
     }
     // A MED 1.12 module whose one instrument is the external file "wave".
-    med_module_spec med2_plan(const char* name)
+    med_module_design med2_plan(const char* name)
     {
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = med_format_med2;
         plan.name = name;
         plan.instrument_name = "wave";
@@ -118,11 +118,11 @@ struct Loader : ::testing::Test {
 
 TEST_F(Loader, ResultsAndWhatTheContextHoldsAfterwards)
 {
-    med_module_spec before_plan;
+    med_module_design before_plan;
     before_plan.format = med_format_mmd1;
     before_plan.name = "Before";
     std::u16string before = module_file(folder / "before.med", before_plan);
-    med_module_spec after_plan;
+    med_module_design after_plan;
     after_plan.format = med_format_mmd0;
     after_plan.name = "After";
     std::u16string after = module_file(folder / "sub" / "after.med", after_plan);
@@ -162,7 +162,7 @@ TEST_F(Loader, ResultsAndWhatTheContextHoldsAfterwards)
 
 TEST_F(Loader, PlayingModuleIsReleasedFirst)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = "First";
     std::u16string first = module_file(folder / "first.med", plan);
@@ -179,7 +179,7 @@ TEST_F(Loader, PlayingModuleIsReleasedFirst)
 
 TEST_F(Loader, SampleDataIsSkippedForInformation)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd0;
     std::u16string path = module_file(folder / "samples.med", plan);
     xmp_module_info info;
@@ -199,7 +199,7 @@ TEST_F(Loader, SampleDataIsSkippedForInformation)
 
 TEST_F(Loader, DefaultPanFollowsTheSeparationSetting)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     std::u16string path = module_file(folder / "pan.med", plan);
     struct pan_case {
@@ -366,7 +366,7 @@ TEST(IsMedType, MedAndOctaMedTextsOnly)
 
 TEST_F(Loader, SummaryOfAWrittenModule)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = "Summary Test";
     plan.annotation = "Hello\nWorld";
@@ -418,7 +418,7 @@ TEST_F(Loader, SummaryOfSongsOfKnownLengths)
     const std::vector<int> lengths = {1000, 2000, 3000, 450, 120000};
     for (med_format format : {med_format_mmd0, med_format_mmd1, med_format_mmd2, med_format_mmd3}) {
         SCOPED_TRACE((int)format);
-        med_module_spec plan = med_spec_with_song_lengths(format, lengths);
+        med_module_design plan = med_design_with_song_lengths(format, lengths);
         ASSERT_EQ(plan.song_rows.size(), lengths.size());
         std::u16string path = module_file(folder / "songs.med", plan);
         ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
@@ -443,7 +443,7 @@ TEST_F(Loader, SummaryOfEveryWrittenFormat)
     for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1,
                               med_format_mmd2, med_format_mmd3}) {
         SCOPED_TRACE((int)format);
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = format;
         plan.name = "Format";
         std::u16string path = module_file(folder / "format.med", plan);
@@ -469,7 +469,7 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
     } cases[] = {{20000, 16384}, {16384, 16384}, {16383, 16383}, {1, 1}, {0, 0}};
     for (const comment_case& c : cases) {
         SCOPED_TRACE(c.length);
-        med_module_spec plan;
+        med_module_design plan;
         plan.format = med_format_mmd1;
         for (size_t i = 0; i < c.length; i++) plan.annotation += (char)('a' + i % 26);
         std::u16string path = module_file(folder / "comment.med", plan);
@@ -489,7 +489,7 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
 
 TEST_F(Loader, SummaryNameIsCutToSixtyThreeBytes)
 {
-    med_module_spec plan;
+    med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = std::string(63, 'N');
     std::u16string path = module_file(folder / "long.med", plan);

@@ -60,7 +60,7 @@ void expect_idle(void)
 
 TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
 {
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd1, {1000, 2000});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {1000, 2000});
     tune.name = "Ordered";
     std::string path = write_module("ordered.mmd1", tune);
     test_host_install();
@@ -132,7 +132,7 @@ TEST_F(PlayStop, EveryFailureReleasesWhatWasTaken)
     ASSERT_TRUE(write_bytes_file(other, write_protracker_module()));
     std::string garbage = file("garbage.med");
     ASSERT_TRUE(write_bytes_file(garbage, std::vector<uint8_t>(3000, 0x5A)));
-    std::vector<uint8_t> truncated = truncate_module(write_med_module(med_spec_with_song_lengths(med_format_mmd2, {1000})), 60);
+    std::vector<uint8_t> truncated = truncate_module(write_med_module(med_design_with_song_lengths(med_format_mmd2, {1000})), 60);
     std::string damaged = file("damaged.mmd2");
     ASSERT_TRUE(write_bytes_file(damaged, truncated));
 
@@ -169,7 +169,7 @@ TEST_F(PlayStop, EveryFailureReleasesWhatWasTaken)
 TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
 {
     std::string first = three_songs();
-    std::string second = write_module("second.med", med_spec_with_song_lengths(med_format_mmd0, {2000}));
+    std::string second = write_module("second.med", med_design_with_song_lengths(med_format_mmd0, {2000}));
     play_waiting(first);
     std::thread::id first_thread = test_events_of(ev_can_write).back().thread;
     test_events_clear();
@@ -200,7 +200,7 @@ TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
 
 TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
 {
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {1000});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd2, {1000});
     tune.annotation = "a comment that the summary copies";
     tune.echo_type = 1;
     tune.echo_depth = 2;
@@ -254,7 +254,7 @@ TEST_F(PlayStop, LongPathIsKeptCutTo1023Units)
         ASSERT_TRUE(std::filesystem::create_directory(dir) || std::filesystem::exists(dir));
     }
     std::string path = dir + "/long.med";
-    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd0, {500})));
+    ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd0, {500})));
     play_waiting(path);
     std::u16string stored(playback.path);
     EXPECT_EQ(stored.size(), 1023u);
@@ -286,7 +286,7 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
     const int separation = 50;  // pulls libxmp's own panning away from the hard pattern
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        med_module_design tune = med_design_with_song_lengths(c.format, {500});
         tune.channels = c.channels;
         tune.echo_type = c.echo_type;
         tune.echo_depth = 1;
@@ -336,7 +336,7 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
     for (auto& c : cases) {
         SCOPED_TRACE("echo " + std::to_string(c.echo_type) + ", file separation " +
                      std::to_string(c.stereo_separation) + ", setting " + std::to_string(c.setting));
-        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        med_module_design tune = med_design_with_song_lengths(c.format, {500});
         tune.echo_type = c.echo_type;
         tune.stereo_separation = c.stereo_separation;
         std::string path = write_module("separation.med", tune);
@@ -350,7 +350,7 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
 
 TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsTakenWithoutTheFilesScaling)
 {
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {500});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd2, {500});
     tune.echo_type = 1;
     tune.stereo_separation = 2;
     std::string path = write_module("scaled.mmd2", tune);
@@ -379,7 +379,7 @@ TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)
     };
     for (auto& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + ", depth " + std::to_string(c.depth));
-        med_module_spec tune = med_spec_with_song_lengths(c.format, {500});
+        med_module_design tune = med_design_with_song_lengths(c.format, {500});
         tune.echo_type = c.type;
         tune.echo_depth = c.depth;
         tune.echo_length = c.length_ms;
@@ -401,7 +401,7 @@ TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)
 
 TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
 {
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd3, {1000, 1500});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd3, {1000, 1500});
     tune.echo_type = 2;
     tune.echo_depth = 2;
     tune.echo_length = 120;
@@ -429,12 +429,12 @@ TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
 // returns, the thread ends without touching the new playback and frees what it kept.
 TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItself)
 {
-    med_module_spec tune = med_spec_with_song_lengths(med_format_mmd2, {3000});
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd2, {3000});
     tune.echo_type = 1;
     tune.echo_depth = 1;
     tune.echo_length = 100;
     std::string stuck_file = write_module("stuck.mmd2", tune);
-    std::string next_file = write_module("next.med", med_spec_with_song_lengths(med_format_mmd0, {500}));
+    std::string next_file = write_module("next.med", med_design_with_song_lengths(med_format_mmd0, {500}));
 
     stop_playback_wait_ms = 300;
     test_host_install();

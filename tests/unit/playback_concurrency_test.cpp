@@ -16,14 +16,14 @@ class PlaybackConcurrency : public PlaybackFixture {};
 
 TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule)
 {
-    med_module_spec echoed = med_spec_with_song_lengths(med_format_mmd2, {1000, 2000, 3000});
+    med_module_design echoed = med_design_with_song_lengths(med_format_mmd2, {1000, 2000, 3000});
     echoed.echo_type = 1;
     echoed.echo_depth = 2;
     echoed.echo_length = 80;
     const std::string files[] = {
         write_module("echoed.mmd2", echoed),
         three_songs(med_format_mmd3),
-        write_module("short.med", med_spec_with_song_lengths(med_format_mmd0, {300})),
+        write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {300})),
     };
     test_output_options clock;
     clock.clock = clock_realtime;
@@ -97,7 +97,7 @@ TEST_F(PlaybackConcurrency, EndOfStreamRacesAgainstStop)
 {
     // Short files that end while the host stops them: at most one end-of-stream message per
     // playback, none after the stop.
-    std::string path = write_module("tiny.med", med_spec_with_song_lengths(med_format_mmd0, {100}));
+    std::string path = write_module("tiny.med", med_design_with_song_lengths(med_format_mmd0, {100}));
     test_output_options fast;
     fast.keep_pcm = false;
     test_host_install(test_host_options(), fast);

@@ -24,7 +24,7 @@ protected:
 
     std::string file(const std::string& name) const { return folder + "/" + name; }
     // Writes the module into the test's folder and returns its path.
-    std::string write_module(const std::string& name, const med_module_spec& tune);
+    std::string write_module(const std::string& name, const med_module_design& tune);
     // Three songs of 1000, 2000 and 3000 ms.
     std::string three_songs(med_format format = med_format_mmd1);
     // Plays with the output reporting no room, so the decode thread waits at the top of its
@@ -52,7 +52,7 @@ inline void PlaybackFixture::TearDown()
     if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
 }
 
-inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_spec& tune)
+inline std::string PlaybackFixture::write_module(const std::string& name, const med_module_design& tune)
 {
     std::string path = file(name);
     EXPECT_TRUE(write_med_file(path, tune)) << path;
@@ -61,7 +61,7 @@ inline std::string PlaybackFixture::write_module(const std::string& name, const 
 
 inline std::string PlaybackFixture::three_songs(med_format format)
 {
-    med_module_spec tune = med_spec_with_song_lengths(format, {1000, 2000, 3000});
+    med_module_design tune = med_design_with_song_lengths(format, {1000, 2000, 3000});
     EXPECT_EQ(tune.song_rows.size(), 3u);
     return write_module("three_songs.med", tune);
 }

@@ -51,7 +51,7 @@ struct Context : ::testing::Test {
     xmp_context context = nullptr;
     void SetUp() override
     {
-        med_module_spec module;
+        med_module_design module;
         module.format = med_format_mmd1;
         std::vector<uint8_t> bytes = write_med_module(module);
         context = xmp_create_context();

@@ -79,7 +79,7 @@ TEST_F(Transport, OutputTimeIsTheOutputsClockUnchanged)
 {
     test_output_options manual;
     manual.clock = clock_manual;
-    play_waiting(write_module("long.med", med_spec_with_song_lengths(med_format_mmd1, {20000})),
+    play_waiting(write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000})),
                  test_host_options(), manual);
     test_output_set_room(-1);
     ASSERT_TRUE(wait_until([] { return test_output_frames_written() >= 44100; }, 5000));

@@ -181,10 +181,10 @@ struct UiDialogs : ::testing::Test {
     {
         return run_driven(L"OctaMED module", act, [&] { EXPECT_EQ(the_plugin.info_box(path.c_str(), nullptr), 1); });
     }
-    std::string module(const std::string& name, const med_module_spec& spec)
+    std::string module(const std::string& name, const med_module_design& design)
     {
         std::string path = scratch.file(name);
-        EXPECT_TRUE(write_med_file(path, spec));
+        EXPECT_TRUE(write_med_file(path, design));
         return path;
     }
     // The playback_state as play leaves it for this file, without a thread.
@@ -339,7 +339,7 @@ TEST_F(UiDialogs, DialogResultsAreWhatEndDialogWasGiven)
 
 TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
 {
-    std::string path = module("five.mmd1", med_spec_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 5000}));
+    std::string path = module("five.mmd1", med_design_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 5000}));
     fake_playing(path, 3);
     drive d = info_box(u"", [](HWND dialog) {
         pick_item(dialog, info_id_song_list, 1);
@@ -376,7 +376,7 @@ TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
 
 TEST_F(UiDialogs, InfoBoxOfAFileThatIsNotPlaying)
 {
-    std::string path = module("two.mmd0", med_spec_with_song_lengths(med_format_mmd0, {1000, 2000}));
+    std::string path = module("two.mmd0", med_design_with_song_lengths(med_format_mmd0, {1000, 2000}));
     playback.song_request.store(7);
     const std::function<void(HWND)> endings[] = {press_escape, press_enter, close_box, press_cancel};
     for (const auto& end : endings) {
@@ -393,9 +393,9 @@ TEST_F(UiDialogs, InfoBoxOfAFileThatIsNotPlaying)
 
 TEST_F(UiDialogs, InfoBoxOfAOneSongModuleHasTextAndClose)
 {
-    med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {3000});
-    spec.annotation = "Line one\r\nLine two";
-    std::string path = module("one.mmd2", spec);
+    med_module_design design = med_design_with_song_lengths(med_format_mmd2, {3000});
+    design.annotation = "Line one\r\nLine two";
+    std::string path = module("one.mmd2", design);
     drive d = info_box(utf16_path(path), press_cancel);
     ASSERT_TRUE(d.found);
     ASSERT_EQ(d.seen.controls.size(), 2u);

@@ -111,7 +111,7 @@ TEST_F(PluginDll, TheSettingsDialogWritesTheFileBesideTheLibrary)
 TEST_F(PluginDll, ThePlayButtonSwitchesThePlayingFileToTheChosenSong)
 {
     std::string path = scratch.file("five.mmd1");
-    ASSERT_TRUE(write_med_file(path, med_spec_with_song_lengths(med_format_mmd1, {9000, 8000, 7000, 6000, 5000})));
+    ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {9000, 8000, 7000, 6000, 5000})));
     std::u16string path16 = utf16_path(path);
     ASSERT_EQ(record->play(path16.c_str()), 0);
     drive d = {GetCurrentThreadId(), L"OctaMED module",

@@ -92,13 +92,13 @@ int wmain(int argc, wchar_t** argv)
     std::string module_file = narrow((folder + L"\\showcase.mmd2").c_str());
     std::u16string module16((const char16_t*)(folder + L"\\showcase.mmd2").c_str());
     if (which == L"info" || which == L"warning") {
-        med_module_spec spec = med_spec_with_song_lengths(med_format_mmd2, {125000, 64000, 3723000, 9000, 42000});
-        spec.name = "Quaverly Showcase";
-        spec.channels = 8;
-        spec.annotation = "A module of five songs written for the screenshots.\r\n"
+        med_module_design design = med_design_with_song_lengths(med_format_mmd2, {125000, 64000, 3723000, 9000, 42000});
+        design.name = "Quaverly Showcase";
+        design.channels = 8;
+        design.annotation = "A module of five songs written for the screenshots.\r\n"
                           "Pick a song and press \"Play this song\" to hear it at once.";
         if (which == L"info") {
-            write_med_file(module_file, spec);
+            write_med_file(module_file, design);
         } else {
             write_bytes_file(module_file, write_protracker_module("not a MED module"));
         }

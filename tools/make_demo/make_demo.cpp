@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : "demo/quaverly-demo.mmd3";
-    if (!write_med_file(path, quaverly_demo_spec())) {
+    if (!write_med_file(path, quaverly_demo_design())) {
         fprintf(stderr, "velloq_make_demo: cannot write %s\n", path);
         return 1;
     }
