@@ -12,20 +12,10 @@
 #include "module/file_info.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
+#include "support/corpus_notes.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
-
-// A parameter of the tests below, so outside the file's anonymous namespace.
-struct corpus_module {
-    const char* file;
-    const char* type;
-    int channels;
-    int songs;
-    int duration_ms;
-    const char* name;  // null where the corpus notes do not give it
-    int comment_bytes;  // -1 where not given
-};
 
 static void PrintTo(const corpus_module& m, std::ostream* out)
 {
@@ -35,26 +25,6 @@ static void PrintTo(const corpus_module& m, std::ostream* out)
 namespace {
 
 const fs::path corpus = fs::path(VELLOQ_CORPUS_DIR);
-
-// The figures that libxmp 4.7.4 reports for each file.
-const corpus_module med_modules[] = {
-    {"med2test.med", "MED 1.12 MED2", 4, 1, 5445, nullptr, -1},
-    {"med3song.med", "MED 2.00 MED3", 4, 1, 5445, nullptr, -1},
-    {"Song.med", "MED 2.00 MED3", 4, 1, 192000, nullptr, -1},
-    {"med4song.med", "MED 2.10 MED4", 4, 1, 7680, nullptr, -1},
-    {"Synth-a-sysmic.med", "MED 3.11 MED4", 4, 1, 372918, nullptr, 40},
-    {"Jarre-Like.MED", "MED 3.20 MMD0", 4, 1, 154880, nullptr, 50},
-    {"transition.med", "MED 3.20 MMD0", 4, 1, 216413, nullptr, -1},
-    {"Inertiaload-1.med", "OctaMED 3.00 MMD1", 4, 1, 42240, "SONIC SOLUTIONS!", -1},
-    {"hold.med", "OctaMED 3.00 MMD1", 4, 1, 7680, nullptr, -1},
-    {"extsample.mmd2", "OctaMED Soundstudio MMD2", 4, 1, 1920, nullptr, -1},
-    {"mmd2_compat_tempo.med", "OctaMED Soundstudio MMD2", 4, 1, 3954, "<unnamed>", -1},
-    {"instruments.mmd3", "OctaMED Soundstudio MMD3", 4, 1, 13333, nullptr, -1},
-    {"stereo.med", "OctaMED Soundstudio MMD3", 1, 1, 11531, nullptr, -1},
-    {"reverse_mmd3.med", "OctaMED Soundstudio MMD3", 1, 1, 12000, nullptr, -1},
-    {"ss2defpitch.med", "MED Soundstudio 2.00 MMD3", 4, 1, 1920, nullptr, 570},
-    {"mmdc.TTUNE", "MED 3.00 MMDC", 4, 1, 240690, nullptr, -1},
-};
 
 std::vector<fs::path> files_in(const fs::path& folder)
 {
@@ -79,30 +49,10 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
     const corpus_module& m = GetParam();
     fs::path file = corpus / "med" / m.file;
     if (!fs::exists(file)) GTEST_SKIP() << "corpus file absent: " << file.string();
-    if (strcmp(m.file, "mmdc.TTUNE") == 0 && xmp_vercode < 0x040600)
-        GTEST_SKIP() << "packed MMDC modules need libxmp 4.6 or later; this is " << xmp_version;
-    // The figures are those of libxmp 4.7.4; another libxmp is held to what it reports itself.
-    corpus_module expected = m;
+    corpus_module expected;
     char type[64];
-    if (xmp_vercode != 0x040704) {
-        xmp_context plain = xmp_create_context();
-        int loaded = xmp_load_module(plain, (char*)file.string().c_str());
-        if (loaded != 0) {
-            xmp_free_context(plain);
-            GTEST_SKIP() << "libxmp " << xmp_version << " cannot load this file itself (the figures are 4.7.4's)";
-        }
-        xmp_module_info info;
-        xmp_get_module_info(plain, &info);
-        snprintf(type, sizeof type, "%s", info.mod->type);
-        expected.type = type;
-        expected.channels = info.mod->chn;
-        expected.songs = info.num_sequences;
-        expected.duration_ms = info.seq_data[0].duration;
-        if (m.comment_bytes >= 0) expected.comment_bytes = info.comment ? (int)strlen(info.comment) : 0;
-        xmp_free_context(plain);
-        printf("libxmp %s: %s is held to %s, %d songs, %d ms\n", xmp_version, m.file, type, expected.songs,
-               expected.duration_ms);
-    }
+    std::string reason;
+    if (!corpus_figures_for_linked_libxmp(m, file.string(), &expected, type, &reason)) GTEST_SKIP() << reason;
     std::u16string path = u16_path(file);
     fs::path start = fs::current_path();
 
@@ -143,7 +93,7 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusMed, ::testing::ValuesIn(med_modules),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusMed, ::testing::ValuesIn(corpus_med_modules, corpus_med_modules + corpus_med_module_count),
                          [](const ::testing::TestParamInfo<corpus_module>& info) {
                              std::string name;
                              for (const char* p = info.param.file; *p; p++)

@@ -14,6 +14,7 @@
 
 #include <xmp.h>
 
+#include "support/corpus_notes.h"
 #include "support/med_writer.h"
 #include "support/process_runner.h"
 #include "support/protracker_writer.h"
@@ -239,6 +240,51 @@ TEST_F(host_program, info_lists_a_folder_sorted_with_titles_and_lengths)
     for (int i = 0; i < 3; i++) EXPECT_EQ(lines[i], (list / cases[i].file).string() + "\t" + cases[i].shown);
     EXPECT_EQ(lines[3], (list / "d-other.mod").string() + "\td-other.mod\t-1");
     EXPECT_EQ(lines[4].rfind("listed 4 files in ", 0), 0u) << lines[4];
+}
+
+// The playlist's view of real modules: lengths as the corpus notes give them (or as the
+// linked libxmp reports them), other formats by file name with -1, damaged files described
+// without a crash.
+TEST_F(host_program, info_of_the_corpus_shows_the_noted_titles_and_lengths)
+{
+    fs::path corpus = VELLOQ_CORPUS_DIR;
+    if (!fs::is_directory(corpus / "med")) GTEST_SKIP() << "no module corpus at " << corpus.string();
+    process_result r = host({"info", (corpus / "med").string(), (corpus / "other").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (int i = 0; i < corpus_med_module_count; i++) {
+        const corpus_module& noted = corpus_med_modules[i];
+        std::string path = (corpus / "med" / noted.file).string();
+        SCOPED_TRACE(path);
+        corpus_module figures;
+        char type[64];
+        std::string reason;
+        bool loads = corpus_figures_for_linked_libxmp(noted, path, &figures, type, &reason);
+        std::string shown = after(r.out, path + "\t");
+        ASSERT_NE(shown, "<none>") << r.out;
+        if (!loads) {
+            printf("not compared: %s\n", reason.c_str());
+            continue;
+        }
+        std::string ms = " (" + std::to_string(figures.duration_ms) + " ms)";
+        ASSERT_GT(shown.size(), ms.size());
+        EXPECT_EQ(shown.substr(shown.size() - ms.size()), ms) << shown;
+        if (noted.name) {
+            EXPECT_EQ(shown.rfind(std::string(noted.name) + "\t", 0), 0u) << shown;
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(corpus / "other")) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(has_line(r.out, (corpus / "other" / name).string() + "\t" + name + "\t-1")) << name;
+    }
+
+    process_result damaged = host({"info", (corpus / "malformed").string()});
+    EXPECT_EQ(damaged.exit_code, 0) << damaged.err;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(corpus / "malformed")) {
+        EXPECT_NE(after(damaged.out, entry.path().string() + "\t"), "<none>") << entry.path();
+        files++;
+    }
+    EXPECT_EQ(lines_of(damaged.out).size(), files + 1);  // one line a file, then the time taken
 }
 
 TEST_F(host_program, info_of_a_missing_file_is_not_loadable)
