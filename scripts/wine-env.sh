@@ -7,21 +7,24 @@ export WINEARCH=win32
 export WINEDEBUG=${VELLOQ_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-# Creates the prefix once; concurrent callers wait for the first one.
+# Creates the prefix once and brings its settings up to date; concurrent callers wait for the
+# first one. A program that crashes prints Wine's backtrace and ends, instead of waiting for
+# someone to close a crash dialog.
 velloq_wine_prefix() {
-  local ready="$WINEPREFIX/.velloq-ready-2"
-  [ -f "$ready" ] && return 0
+  local ready="$WINEPREFIX/.velloq-ready" settings=2
+  [ "$(cat "$ready" 2>/dev/null)" = "$settings" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$ready" ]; then
-      echo "[wine] creating the Wine prefix $WINEPREFIX (first use)" >&2
-      rm -rf "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1 || { echo "[wine] wineboot failed" >&2; exit 1; }
-      # A program that crashes ends with a report instead of waiting for a click in Wine's
-      # crash dialog, so a crash fails its test instead of hanging it.
-      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-      touch "$ready"
+    if [ "$(cat "$ready" 2>/dev/null)" != "$settings" ]; then
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "[wine] creating the Wine prefix $WINEPREFIX (first use)" >&2
+        rm -rf "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1 || { echo "[wine] wineboot failed" >&2; exit 1; }
+      fi
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1 </dev/null || { echo "[wine] could not configure the prefix" >&2; exit 1; }
+      echo "$settings" > "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 }

@@ -22,5 +22,11 @@ out=$(mktemp "${TMPDIR:-/tmp}/velloq-wine.XXXXXX")
 wine "$@" >"$out" 2>&1
 rc=$?
 cat "$out"
+# A program ended from outside (its wineserver killed) leaves wine with status 0; a test
+# program counts as passed only when googletest got to its final summary.
+if [ $rc = 0 ] && grep -q '^\[==========\] Running' "$out" && ! grep -q '^\[==========\] .* ran\.' "$out"; then
+  echo "wine-run: $1 ended before its tests had run to the end" >&2
+  rc=1
+fi
 rm -f "$out"
 exit $rc
