@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/plugin_record.h"
+#include "support/settings_checks.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 #include "settings/settings_file.h"
@@ -22,17 +23,6 @@
 #include "ui/settings_dialog.h"
 
 namespace {
-
-void set_current(player_settings s) { store_current_settings(&s); }
-
-void expect_current(player_settings expected)
-{
-    player_settings now = copy_current_settings();
-    EXPECT_EQ(now.interpolation, expected.interpolation);
-    EXPECT_EQ(now.separation, expected.separation);
-    EXPECT_EQ(now.amiga_filter, expected.amiga_filter);
-    EXPECT_EQ(now.play_all, expected.play_all);
-}
 
 typedef std::function<void(const headless_dialog_api*, void*)> user_actions;
 

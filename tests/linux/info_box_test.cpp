@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/plugin_record.h"
+#include "support/settings_checks.h"
 #include "module/module_loader.h"
 #include "playback/play_stop.h"
 #include "playback/playback_state.h"
@@ -27,8 +28,6 @@
 namespace {
 
 const uint32_t edit_style = 0x50A00844u;  // child, visible, border, vscroll, multiline, autovscroll, read-only
-
-void set_current(player_settings s) { store_current_settings(&s); }
 
 std::u16string widen(const std::string& bytes)
 {

@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "settings/player_settings.h"
+#include "support/settings_checks.h"
 #include "support/linux/test_window.h"
 #include "ui/dialog_shell.h"
 #include "ui/settings_dialog.h"
 
 namespace {
-
-void set_current(player_settings s)
-{
-    store_current_settings(&s);
-}
-
-void expect_current(player_settings expected)
-{
-    player_settings now = copy_current_settings();
-    EXPECT_EQ(now.interpolation, expected.interpolation);
-    EXPECT_EQ(now.separation, expected.separation);
-    EXPECT_EQ(now.amiga_filter, expected.amiga_filter);
-    EXPECT_EQ(now.play_all, expected.play_all);
-}
 
 struct SettingsDialog : ::testing::Test {
     test_window host;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/plugin_record.h"
+#include "support/settings_checks.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"
 #include "settings/settings_file.h"
@@ -15,8 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void set_current(player_settings s) { store_current_settings(&s); }
 
 struct SettingsFile : ::testing::Test {
     scratch_folder scratch;

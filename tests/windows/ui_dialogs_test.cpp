@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialog_reader.h"
+#include "support/settings_checks.h"
 #include "host/plugin_record.h"
 #include "module/module_loader.h"
 #include "playback/playback_state.h"
@@ -26,17 +27,6 @@
 #include "ui/settings_dialog.h"
 
 namespace {
-
-void set_current(player_settings s) { store_current_settings(&s); }
-
-void expect_current(player_settings expected)
-{
-    player_settings now = copy_current_settings();
-    EXPECT_EQ(now.interpolation, expected.interpolation);
-    EXPECT_EQ(now.separation, expected.separation);
-    EXPECT_EQ(now.amiga_filter, expected.amiga_filter);
-    EXPECT_EQ(now.play_all, expected.play_all);
-}
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 

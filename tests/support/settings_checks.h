@@ -1,0 +1,18 @@
+// Test support: setting and checking the four current settings in one call. Header only, as
+// it is made of test expectations that the test programs' own GoogleTest provides.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "settings/player_settings.h"
+
+inline void set_current(player_settings settings) { store_current_settings(&settings); }
+
+// One expectation per field, so a failure names the field that differs.
+inline void expect_current(player_settings expected)
+{
+    player_settings now = copy_current_settings();
+    EXPECT_EQ(now.interpolation, expected.interpolation);
+    EXPECT_EQ(now.separation, expected.separation);
+    EXPECT_EQ(now.amiga_filter, expected.amiga_filter);
+    EXPECT_EQ(now.play_all, expected.play_all);
+}
