@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/plugin_record.h"
+#include "libxmp_loop.h"
 #include "platform/linux/headless.h"
 #include "playback/echo_mixer.h"
 #include "playback/play_stop.h"
@@ -44,14 +45,6 @@ std::atomic<int64_t> flush_ns{0};
 std::atomic<int64_t> writer_cpu_ns{0};  // CPU time of the decode thread when it reported the end
 std::atomic<int> ended{0};
 std::atomic<int> room{1 << 20};
-
-// CPU time of the calling thread: what a loaded machine's other work does not add to.
-int64_t thread_cpu_ns(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
-}
 
 int64_t now_ns(void)
 {
@@ -85,7 +78,7 @@ void on_post(void*, unsigned message, uintptr_t, intptr_t)
 {
     // Posted on the decode thread right after its last write: its CPU time is the decode's.
     if (message != host_message_end_of_stream) return;
-    writer_cpu_ns.store(thread_cpu_ns());
+    writer_cpu_ns.store(bench_thread_cpu_ns());
     ended.store(1);
 }
 headless_host_window window = {headless_host_window_magic, on_post, nullptr, nullptr, nullptr};
@@ -171,40 +164,6 @@ void make_modules(void)
     }
 }
 
-// ---- libxmp alone ---------------------------------------------------------------------------
-
-// Loads, starts and renders the module to its end the way the plug-in sets libxmp up.
-double libxmp_loop_seconds(const std::string& path, int64_t* bytes, double* cpu_seconds)
-{
-    auto started = bench_clock::now();
-    int64_t cpu_started = thread_cpu_ns();
-    xmp_context context = xmp_create_context();
-    xmp_set_player(context, XMP_PLAYER_DEFPAN, 100);
-    if (xmp_load_module(context, (char*)path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
-        xmp_free_context(context);
-        return 0;
-    }
-    // The settings the plug-in applies with its defaults.
-    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    xmp_set_player(context, XMP_PLAYER_MIX, 100);
-    xmp_set_player(context, XMP_PLAYER_DSP, 0);
-    int flags = xmp_get_player(context, XMP_PLAYER_CFLAGS);
-    xmp_set_player(context, XMP_PLAYER_CFLAGS, (flags < 0 ? 0 : flags) & ~XMP_FLAGS_A500);
-    int16_t block[576 * 2];
-    int64_t total = 0;
-    while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) {
-        benchmark::DoNotOptimize(block);
-        total += sizeof block;
-    }
-    auto done = bench_clock::now();
-    *cpu_seconds = (thread_cpu_ns() - cpu_started) * 1e-9;
-    xmp_end_player(context);
-    xmp_release_module(context);
-    xmp_free_context(context);
-    *bytes = total;
-    return std::chrono::duration<double>(done - started).count();
-}
-
 // ---- benchmarks -----------------------------------------------------------------------------
 
 void BM_DecodePath(benchmark::State& state, const bench_module* module)
@@ -219,9 +178,9 @@ void BM_DecodePath(benchmark::State& state, const bench_module* module)
     for (auto _ : state) {
         reset_output();
         int64_t started = now_ns();
-        int64_t hook_cpu_started = thread_cpu_ns();
+        int64_t hook_cpu_started = bench_thread_cpu_ns();
         int play_result = the_plugin.play(wide.c_str());
-        int64_t hook_cpu = thread_cpu_ns() - hook_cpu_started;
+        int64_t hook_cpu = bench_thread_cpu_ns() - hook_cpu_started;
         if (play_result != 0) {
             state.SkipWithError("play failed");
             return;

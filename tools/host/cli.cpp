@@ -26,6 +26,7 @@ void print_usage(FILE* stream)
           "      --dsp EFFECT            DSP on every block: double, half, invert or drop\n"
           "      --vis                   hand the audio to the visualisation hooks\n"
           "      --buffer MS             size of the output buffer (default 2000)\n"
+          "      --max-seconds N         stop the recording after N seconds of audio\n"
           "      --volume V, --pan P     what the player's volume and pan controls send (the output\n"
           "                              keeps them; the recording is the stream as written)\n"
           "  settings [OPTIONS]        open the settings dialog\n"
@@ -69,6 +70,7 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
         text16_to_utf8(a, name, (int)sizeof name);
         int takes_value = is(a, u"--plugin") || is(a, u"--out") || is(a, u"--song") || is(a, u"--seek") ||
                           is(a, u"--pause-at") || is(a, u"--dsp") || is(a, u"--buffer") || is(a, u"--volume") || is(a, u"--pan") ||
+                          is(a, u"--max-seconds") || is(a, u"--max-wav-bytes") ||
                           is(a, u"--interpolation") || is(a, u"--separation") || is(a, u"--filter") ||
                           is(a, u"--play-all");
         if (takes_value && !value) {
@@ -88,6 +90,13 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
             bad = parse_int(value, -100000, 100000, &o->volume), i++;
         } else if (is(a, u"--pan")) {
             bad = parse_int(value, -100000, 100000, &o->pan), i++;
+        } else if (is(a, u"--max-seconds")) {
+            bad = parse_int(value, 1, 2147483647, &o->max_seconds), i++;
+        } else if (is(a, u"--max-wav-bytes")) {  // not in the usage: for tests of the size limit
+            int ok = 0;
+            o->max_wav_bytes = text16_to_integer(value, &ok);
+            bad = !ok || o->max_wav_bytes < 1;
+            i++;
         } else if (is(a, u"--buffer")) {
             bad = parse_int(value, 100, 10000, &o->buffer_ms), i++;
         } else if (is(a, u"--pause-at")) {

@@ -37,6 +37,8 @@ struct host_options {
     int visualisation;
     int buffer_ms;
     int volume, pan;  // what the player's volume and pan controls send; -1000 none
+    int max_seconds;  // stop the recording after this much audio; 0 none
+    long long max_wav_bytes;  // stands in for the format's size limit in tests; 0 none
     // dialogs
     int auto_close;
     int interpolation, separation, amiga_filter, settings_play_all;  // -1: leave

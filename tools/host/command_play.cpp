@@ -33,11 +33,33 @@ struct play_run {
     int title_updates;
     int other_messages;
     int failures;
+    // The sink's own, under the output's lock.
+    int limit_set;
+    int limit_chosen;  // the limit is --max-seconds, not the file format's
 };
 
 std::atomic<int> interrupted;
+std::atomic<int> recording_full;  // the WAV file took all it may; the host stops playback
 
-void consume_audio(void* context, const uint8_t* bytes, int count) { wav_append((wav_writer*)context, bytes, count); }
+// The limit needs the format, which is known once audio arrives.
+void set_recording_limit(play_run* run)
+{
+    sim_output_stats stats;
+    sim_output_read_stats(&stats);
+    int frame = stats.channels * stats.bits / 8;
+    int64_t format = run->options->max_wav_bytes > 0 ? run->options->max_wav_bytes : wav_format_limit(frame);
+    int64_t chosen = (int64_t)run->options->max_seconds * stats.rate * frame;
+    run->limit_chosen = run->options->max_seconds > 0 && chosen <= format;
+    wav_set_limit(&run->wav, run->limit_chosen ? chosen : format, frame);
+    run->limit_set = 1;
+}
+
+void consume_audio(void* context, const uint8_t* bytes, int count)
+{
+    play_run* run = (play_run*)context;
+    if (!run->limit_set) set_recording_limit(run);
+    if (wav_append(&run->wav, bytes, count) > 0) recording_full.store(1);
+}
 
 void say(play_run* run, const char* format, const char* text)
 {
@@ -238,7 +260,7 @@ void run_until_end_of_stream(play_run* run)
     while (run->end_of_stream_messages == 0 && !interrupted.load()) {
         host_window_pump(0);
         take_messages(run);
-        if (run->end_of_stream_messages) break;
+        if (run->end_of_stream_messages || recording_full.load()) break;
         int next = next_pause_index(run, pause_done);
         int until = next >= 0 ? run->options->pauses[next].at_ms : -1;
         int played = sim_output_tick(until);
@@ -271,6 +293,26 @@ void run_until_end_of_stream(play_run* run)
         snprintf(line, sizeof line, "pause at %d ms not reached\n", run->options->pauses[i].at_ms);
         say(run, "%s", line);
     }
+}
+
+// A recording that reached its limit holds exactly the limit; the plug-in is stopped.
+void report_limit(play_run* run)
+{
+    char time[32], line[256];
+    sim_output_stats stats;
+    sim_output_read_stats(&stats);
+    int64_t bytes_per_second = (int64_t)stats.rate * stats.channels * stats.bits / 8;
+    format_time(bytes_per_second > 0 ? (int)(run->wav.data_bytes * 1000 / bytes_per_second) : 0, time,
+                (int)sizeof time);
+    if (run->limit_chosen) {
+        snprintf(line, sizeof line, "stopped after %d s of audio (--max-seconds)\n", run->options->max_seconds);
+        say(run, "%s", line);
+        return;
+    }
+    snprintf(line, sizeof line,
+             "stopped at the largest size a WAV file can describe: %lld bytes of audio (%s); the file ends there",
+             (long long)run->wav.data_bytes, time);
+    failure(run, line);
 }
 
 void print_summary(play_run* run)
@@ -359,7 +401,8 @@ int run_play(plugin_host* host, const host_options* options)
         }
     }
     host_catch_interrupt(&interrupted);
-    sim_output_sink sink = {consume_audio, &run.wav};
+    recording_full.store(0);
+    sim_output_sink sink = {consume_audio, &run};
     sim_output_setup(options->buffer_ms, options->realtime, sink);
     if (plugin_host_attach(host, options->visualisation, options->dsp, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);
@@ -375,6 +418,13 @@ int run_play(plugin_host* host, const host_options* options)
     // for the output it opens.
     if (options->volume != -1000) host->record->set_volume(options->volume);
     if (options->pan != -1000) host->record->set_pan(options->pan);
+    // Without a request to serve first, the clock runs from the first write.
+    if (options->song <= 0 && options->seek_ms < 0) {
+        int first_pause = -1;
+        for (int i = 0; i < options->pause_count; i++)
+            if (first_pause < 0 || options->pauses[i].at_ms < first_pause) first_pause = options->pauses[i].at_ms;
+        sim_output_tick(first_pause);
+    }
     int started = host->record->play(file);
     if (started != 0) {
         fprintf(stderr, "velloq_host: the plug-in did not start playing %s (play hook returned %d)\n", name, started);
@@ -395,7 +445,9 @@ int run_play(plugin_host* host, const host_options* options)
     int at_end = host->record->output_time();
     host->record->stop();
     take_messages(&run);  // the decode thread has ended: everything it posted is here
+    int stopped_at_limit = recording_full.load() && run.end_of_stream_messages == 0;
     if (interrupted.load()) say(&run, "%s", "interrupted\n");
+    else if (stopped_at_limit) report_limit(&run);
     else if (run.end_of_stream_messages > 0) {
         char line[96];
         snprintf(line, sizeof line, "end of stream at %d ms\n", at_end);
@@ -405,6 +457,7 @@ int run_play(plugin_host* host, const host_options* options)
     plugin_host_release(host);  // quit hook, before the settings file is put back
     if (host->messages.dropped.load() > 0)
         failure(&run, "posted messages were lost: the host's queue was full");
-    int result = interrupted.load() ? 130 : run.failures || run.end_of_stream_messages != 1 ? 1 : 0;
+    int ended = run.end_of_stream_messages == 1 || (stopped_at_limit && run.limit_chosen);
+    int result = interrupted.load() ? 130 : run.failures || !ended ? 1 : 0;
     return finish(&run, result);
 }

@@ -19,17 +19,18 @@ struct sim_device {
     std::atomic<int> opens, closes, open_failures, flushes, last_flush_ms, writes, refused_writes, pause_calls;
     std::atomic<int> first_rate, first_channels, first_bits, format_changed;
     std::atomic<int64_t> total_written, total_played, total_dropped;
-    // Configuration and the clock: the host's thread only.
+    std::atomic<int> play_until_ms;  // the host's limit for the clock; -1 none
+    // Configuration, set before the plug-in starts.
     int buffer_ms;
     int realtime;
     sim_output_sink sink;
+    // The clock: the host's thread only.
     int64_t last_tick_ms;
     int64_t carry;  // rate * ms not yet turned into whole frames
     int rate;
 };
 
 sim_device device;
-uint8_t tick_chunk[65536];  // host's thread only
 
 int64_t ms_to_bytes(int64_t ms)
 {
@@ -43,6 +44,49 @@ int bytes_to_ms(int64_t bytes)
 {
     int64_t bps = device.bytes_per_second.load();
     return bps > 0 ? (int)(bytes * 1000 / bps) : 0;
+}
+
+int64_t output_time_locked(void)
+{
+    return device.base_ms.load() + (int64_t)bytes_to_ms(device.played_since_base.load());
+}
+
+// Of wanted bytes, how many the device may play now: none while closed or paused, and never
+// past the host's limit.
+int64_t allowed_locked(int64_t wanted)
+{
+    if (!device.is_open.load() || device.paused.load()) return 0;
+    int until = device.play_until_ms.load();
+    if (until >= 0) {
+        int64_t left = ms_to_bytes((int64_t)until - output_time_locked());
+        if (left < wanted) wanted = left > 0 ? left : 0;
+    }
+    return wanted;
+}
+
+// The sink runs under the lock, so that its bytes keep their order when both threads play.
+void play_into_sink_locked(const uint8_t* bytes, int64_t count)
+{
+    if (count <= 0) return;
+    if (device.sink.consume) device.sink.consume(device.sink.context, bytes, (int)count);
+    device.played_since_base.fetch_add(count);
+    device.total_played.fetch_add(count);
+}
+
+// Plays up to budget bytes (-1: no budget) of what is buffered.
+int play_locked(int64_t budget)
+{
+    int filled = device.buffered.load();
+    int64_t n = allowed_locked(budget < 0 || budget > filled ? filled : budget);
+    if (n <= 0) return 0;
+    int capacity = device.capacity.load();
+    int at = device.read_position.load();
+    int first = n < capacity - at ? (int)n : capacity - at;
+    play_into_sink_locked(device.ring + at, first);
+    play_into_sink_locked(device.ring, n - first);
+    device.read_position.store((int)((at + n) % capacity));
+    device.buffered.store(filled - (int)n);
+    return (int)n;
 }
 
 void drop_buffered_locked(void)
@@ -67,6 +111,7 @@ void sim_output_setup(int buffer_ms, int realtime, sim_output_sink sink)
     device.realtime = realtime;
     device.sink = sink;
     device.volume.store(255);
+    device.play_until_ms.store(0);  // still until the host's first tick
 }
 
 int VQ_HOOK sim_output_open(int rate, int channels, int bits, int buffer_ms, int prebuffer_ms)
@@ -134,13 +179,21 @@ int VQ_HOOK sim_output_write(char* bytes, int count)
     int filled = device.buffered.load();
     int capacity = device.capacity.load();
     if (device.is_open.load() && count <= capacity - filled) {
-        int at = (device.read_position.load() + filled) % capacity;
-        int first = count < capacity - at ? count : capacity - at;
-        memcpy(device.ring + at, bytes, (size_t)first);
-        memcpy(device.ring, bytes + first, (size_t)(count - first));
-        device.buffered.store(filled + count);
         device.written_since_base.fetch_add(count);
         device.total_written.fetch_add(count);
+        int direct = 0;
+        if (!device.realtime && filled == 0) {
+            // Nothing waits ahead of this block: it plays straight from the caller's memory.
+            direct = (int)allowed_locked(count);
+            play_into_sink_locked((const uint8_t*)bytes, direct);
+        }
+        int rest = count - direct;
+        int at = (device.read_position.load() + filled) % capacity;
+        int first = rest < capacity - at ? rest : capacity - at;
+        memcpy(device.ring + at, bytes + direct, (size_t)first);
+        memcpy(device.ring, bytes + direct + first, (size_t)(rest - first));
+        device.buffered.store(filled + rest);
+        if (!device.realtime) play_locked(-1);
         refused = 0;
     }
     host_lock_leave(&device.lock);
@@ -181,9 +234,9 @@ void VQ_HOOK sim_output_flush(int time_ms)
 int VQ_HOOK sim_output_output_time(void)
 {
     host_lock_enter(&device.lock);  // base and count change together in flush
-    int t = device.base_ms.load() + bytes_to_ms(device.played_since_base.load());
+    int64_t t = output_time_locked();
     host_lock_leave(&device.lock);
-    return t;
+    return (int)t;
 }
 
 int VQ_HOOK sim_output_written_time(void)
@@ -199,45 +252,20 @@ int sim_output_tick(int until_ms)
     int64_t now = host_now_ms();
     int64_t elapsed = now - device.last_tick_ms;
     device.last_tick_ms = now;
+    device.play_until_ms.store(until_ms);
     if (!device.is_open.load() || device.paused.load()) {
         device.carry = 0;
         return 0;
     }
-    int64_t budget;
+    int64_t budget = -1;  // everything the limit allows
     if (device.realtime) {
         int64_t due = elapsed * device.rate + device.carry;
         device.carry = due % 1000;
         budget = due / 1000 * device.frame_bytes.load();
-    } else {
-        budget = ms_to_bytes(250);  // small steps, so that the host sees the clock move
     }
-    if (until_ms >= 0) {
-        int64_t left = ms_to_bytes((int64_t)until_ms - sim_output_output_time());
-        if (left < budget) budget = left > 0 ? left : 0;
-    }
-    int played = 0;
-    while (budget > 0) {
-        host_lock_enter(&device.lock);
-        int filled = device.buffered.load();
-        int capacity = device.capacity.load();
-        int n = (int)(budget < filled ? budget : filled);
-        if (n > (int)sizeof tick_chunk) n = (int)sizeof tick_chunk;
-        if (n > 0) {
-            int at = device.read_position.load();
-            int first = n < capacity - at ? n : capacity - at;
-            memcpy(tick_chunk, device.ring + at, (size_t)first);
-            memcpy(tick_chunk + first, device.ring, (size_t)(n - first));
-            device.read_position.store((at + n) % capacity);
-            device.buffered.store(filled - n);
-            device.played_since_base.fetch_add(n);
-            device.total_played.fetch_add(n);
-        }
-        host_lock_leave(&device.lock);
-        if (n <= 0) break;  // nothing buffered: the device plays silence, which is not recorded
-        if (device.sink.consume) device.sink.consume(device.sink.context, tick_chunk, n);
-        budget -= n;
-        played += n;
-    }
+    host_lock_enter(&device.lock);
+    int played = play_locked(budget);
+    host_lock_leave(&device.lock);
     return played;
 }
 

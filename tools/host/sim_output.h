@@ -1,10 +1,12 @@
 // The host's audio output (slot 38): a simulated device with a buffer, a clock and no sound
 // card. What the device "plays" goes to a sink (the WAV writer). The device clock runs in
-// real time, or as fast as the host's loop lets it play what was written.
+// real time, driven by the host's ticks; or it plays whatever is written at once, so that the
+// plug-in always finds room and renders at its own speed.
 //
 // write, can_write, is_playing, flush and written_time come from the plug-in's decode thread;
 // open, close, pause, set_volume, set_pan and output_time from the host's thread, which also
-// runs the clock (sim_output_tick). Everything shared is under the lock or atomic.
+// runs the clock (sim_output_tick). Everything shared is under the lock or atomic. The sink
+// is called under the lock, from either thread.
 #pragma once
 #include <stdint.h>
 
@@ -38,8 +40,11 @@ struct sim_output_stats {
 void sim_output_setup(int buffer_ms, int realtime, sim_output_sink sink);
 // The record for slot 38.
 output_module* sim_output_module(void);
-// Plays what the clock allows since the last tick, at most until output_time reaches
-// until_ms (-1: no limit). Returns the bytes played. Host's thread only.
+// Plays what the clock allows since the last tick (all that is buffered when not real
+// time), at most until output_time reaches until_ms (-1: no limit); until the next tick,
+// writes play at once up to that limit when not real time. Before the first tick the device
+// plays nothing, so a request can be served before anything is recorded. Returns the bytes
+// played. Host's thread only.
 int sim_output_tick(int until_ms);
 void sim_output_read_stats(sim_output_stats* out);
 int sim_output_is_open(void);

@@ -2,26 +2,46 @@
 
 #include "host_os.h"
 
+// The RIFF size field counts the 36 bytes of header after it and the data.
+static const int64_t riff_max_data_bytes = 0xFFFFFFFFll - 36;
+
+int64_t wav_format_limit(int frame_bytes)
+{
+    if (frame_bytes < 1) frame_bytes = 1;
+    return riff_max_data_bytes / frame_bytes * frame_bytes;
+}
+
+void wav_set_limit(wav_writer* wav, int64_t bytes, int frame_bytes)
+{
+    if (frame_bytes < 1) frame_bytes = 1;
+    int64_t format = wav_format_limit(frame_bytes);
+    if (bytes < 0 || bytes > format) bytes = format;
+    wav->limit_bytes = bytes / frame_bytes * frame_bytes;
+}
+
 int wav_open(wav_writer* wav, const char16_t* path)
 {
     wav->data_bytes = 0;
+    wav->limit_bytes = wav_format_limit(1);
     wav->failed = 0;
     wav->file = host_open_file(path, "wb");
     if (!wav->file) return -1;
+    setvbuf(wav->file, wav->io_buffer, _IOFBF, sizeof wav->io_buffer);
     uint8_t header[44] = {0};
     if (fwrite(header, 1, sizeof header, wav->file) != sizeof header) wav->failed = 1;
     return 0;
 }
 
-void wav_append(wav_writer* wav, const uint8_t* bytes, int count)
+int wav_append(wav_writer* wav, const uint8_t* bytes, int count)
 {
-    if (!wav->file || count <= 0) return;
-    if (wav->data_bytes + count > (int64_t)wav_max_data_bytes) {
-        wav->failed = 1;  // a longer recording does not fit the format
-        return;
+    if (!wav->file || count <= 0) return count > 0 ? count : 0;
+    int64_t room = wav->limit_bytes - wav->data_bytes;
+    int taken = room < count ? (int)(room > 0 ? room : 0) : count;
+    if (taken > 0) {
+        if (fwrite(bytes, 1, (size_t)taken, wav->file) != (size_t)taken) wav->failed = 1;
+        wav->data_bytes += taken;
     }
-    if (fwrite(bytes, 1, (size_t)count, wav->file) != (size_t)count) wav->failed = 1;
-    wav->data_bytes += count;
+    return count - taken;
 }
 
 static void put32(uint8_t* at, uint32_t v)

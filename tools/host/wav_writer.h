@@ -6,13 +6,19 @@
 struct wav_writer {
     FILE* file;
     int64_t data_bytes;
-    int failed;  // a write went wrong; the file is not to be trusted
+    int64_t limit_bytes;  // the data chunk takes no more than this
+    int failed;           // a write went wrong; the file is not to be trusted
+    char io_buffer[65536];  // the plug-in's blocks are small: fewer, larger writes
 };
 
-// Opens the file and reserves the 44-byte header; 0 on success.
+// Opens the file and reserves the 44-byte header; 0 on success. The limit starts at what
+// the format can describe for 1-byte frames.
 int wav_open(wav_writer* wav, const char16_t* path);
-void wav_append(wav_writer* wav, const uint8_t* bytes, int count);
+// The most audio, in whole frames, that a RIFF file can describe.
+int64_t wav_format_limit(int frame_bytes);
+// Lowers the limit (never above the format's), rounded down to whole frames.
+void wav_set_limit(wav_writer* wav, int64_t bytes, int frame_bytes);
+// Appends what fits under the limit; returns the bytes left out (0: all written).
+int wav_append(wav_writer* wav, const uint8_t* bytes, int count);
 // Writes the header for the format and the data written, closes; 0 on success.
 int wav_finish(wav_writer* wav, int rate, int channels, int bits);
-// Largest data chunk a RIFF file can describe.
-enum : uint32_t { wav_max_data_bytes = 0xFFFFFFFFu - 36u };

@@ -1,0 +1,110 @@
+// The host program's whole play run against libxmp's plain rendering loop. Each iteration
+// runs `velloq_host play MODULE --out /dev/null` (not real time) as its own process, start
+// to exit, then renders the same module with nothing but xmp_play_buffer in 576-frame
+// blocks. Reported per module, from the median and the best of the iterations:
+//   host_ms, loop_ms   wall time of the host process and of the loop
+//   ratio              host_ms / loop_ms (the goal is at most 1.15)
+//   ratio_cpu          the host process's CPU time (all its threads, user and system)
+//                      against the loop's, which other load on the machine does not inflate
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "libxmp_loop.h"
+#include "support/process_runner.h"
+#include "support/test_folder.h"
+
+namespace {
+
+struct bench_module {
+    std::string name;
+    std::string path;
+};
+
+std::filesystem::path folder;
+std::string plugin;
+std::vector<bench_module> modules;
+
+double children_cpu_seconds(void)
+{
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_HostPlay(benchmark::State& state, const bench_module* module)
+{
+    std::vector<double> host_wall, host_cpu, loop_wall, loop_cpu;
+    for (auto _ : state) {
+        double cpu_before = children_cpu_seconds();
+        auto started = std::chrono::steady_clock::now();
+        process_result r = run_process({VELLOQ_HOST_FILE, "--plugin", plugin, "play", module->path, "--out", "/dev/null"},
+                                       folder.string());
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (r.exit_code != 0) {
+            state.SkipWithError(("the host failed: " + r.err).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+        host_wall.push_back(wall);
+        host_cpu.push_back(children_cpu_seconds() - cpu_before);
+        int64_t bytes = 0;
+        double cpu = 0;
+        loop_wall.push_back(libxmp_loop_seconds(module->path, &bytes, &cpu));
+        loop_cpu.push_back(cpu);
+        if (bytes == 0) {
+            state.SkipWithError("libxmp did not load the module");
+            return;
+        }
+    }
+    state.counters["host_ms"] = median(host_wall) * 1e3;
+    state.counters["loop_ms"] = median(loop_wall) * 1e3;
+    state.counters["ratio"] = median(host_wall) / median(loop_wall);
+    state.counters["best_host_ms"] = *std::min_element(host_wall.begin(), host_wall.end()) * 1e3;
+    state.counters["best_loop_ms"] = *std::min_element(loop_wall.begin(), loop_wall.end()) * 1e3;
+    state.counters["ratio_best"] = state.counters["best_host_ms"] / state.counters["best_loop_ms"];
+    state.counters["ratio_cpu"] = median(host_cpu) / median(loop_cpu);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    folder = make_test_folder("host-bench");
+    // A copy of its own, so that no settings file of a user changes what it renders.
+    std::filesystem::path copy = folder / std::filesystem::path(VELLOQ_PLUGIN_FILE).filename();
+    std::error_code error;
+    std::filesystem::copy_file(VELLOQ_PLUGIN_FILE, copy, error);
+    plugin = copy.string();
+    const char* corpus = getenv("VELLOQ_CORPUS_DIR");
+    std::string med = std::string(corpus && corpus[0] ? corpus : VELLOQ_CORPUS_DIR) + "/med";
+    for (const char* file : {"transition.med", "Jarre-Like.MED", "mmdc.TTUNE"}) {
+        std::string path = std::filesystem::absolute(med + "/" + file).string();
+        if (std::filesystem::exists(path)) modules.push_back({file, path});
+        else fprintf(stderr, "skipped %s: not in %s (the corpus beside the checkout)\n", file, med.c_str());
+    }
+    for (const bench_module& m : modules)
+        benchmark::RegisterBenchmark(("host_play/" + m.name).c_str(), BM_HostPlay, &m)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_test_folder(folder);
+    return 0;
+}
