@@ -429,6 +429,70 @@ TEST_F(host_program, pause_holds_the_clock_and_loses_no_audio)
     EXPECT_TRUE(wav.pcm == reference_render(tune, reference_options()));
 }
 
+struct limit_case {
+    const char* name;
+    std::vector<std::string> options;
+    int song_ms;
+    int64_t frames;    // what the file holds; -1: the whole song
+    const char* line;  // what the host says about the end; empty: nothing about a limit
+};
+
+class host_limit : public host_program, public ::testing::WithParamInterface<limit_case> {};
+
+// The recording ends where its limit falls, in a file whose header tells its true size;
+// reaching the file format's limit is a failure, a chosen length is not.
+TEST_P(host_limit, recording_stops_at_its_limit_in_a_valid_file)
+{
+    const limit_case& c = GetParam();
+    std::string tune = module("long.mmd1", song_lengths(med_format_mmd1, {c.song_ms}, "Long"));
+    std::string out = wav_path("long.wav");
+    std::vector<std::string> arguments = {"play", tune, "--out", out};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    process_result r = host(arguments);
+    bool format_limit = std::string(c.name).find("format") != std::string::npos;
+    EXPECT_EQ(r.exit_code, format_limit ? 1 : 0) << r.out << r.err;
+    if (format_limit) EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    else if (c.line[0]) EXPECT_TRUE(has_line(r.out, c.line)) << r.out;
+    else EXPECT_EQ(r.out.find("stopped"), std::string::npos) << r.out;
+    bool cut = c.frames >= 0;
+    EXPECT_EQ(after(r.out, "end-of-stream messages: "), cut ? "0" : "1") << "the host stopped the plug-in";
+    EXPECT_NE(after(r.out, "output: opened 1, closed 1, "), "<none>") << r.out;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    std::vector<int16_t> expected = cut ? reference_render_frames(tune, reference_options(), c.frames)
+                                        : reference_render(tune, reference_options());
+    if (cut) {
+        EXPECT_EQ((int64_t)wav.pcm.size(), c.frames * 2);
+        if (expected.size() > (size_t)c.frames * 2) expected.resize((size_t)c.frames * 2);
+    }
+    EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ends, host_limit,
+    ::testing::Values(
+        limit_case{"max_seconds", {"--max-seconds", "2"}, 600000, 2 * 44100, "stopped after 2 s of audio (--max-seconds)"},
+        limit_case{"max_seconds_realtime", {"--max-seconds", "1", "--realtime"}, 5000, 44100,
+                   "stopped after 1 s of audio (--max-seconds)"},
+        limit_case{"max_seconds_past_the_end", {"--max-seconds", "9"}, 1500, -1, ""},
+        // 100002 bytes hold 25000 whole frames and half of one more.
+        limit_case{"format_limit", {"--max-wav-bytes", "100002"}, 600000, 25000,
+                   "velloq_host: stopped at the largest size a WAV file can describe: 100000 bytes of audio (0:00); "
+                   "the file ends there"},
+        limit_case{"format_limit_before_max_seconds", {"--max-wav-bytes", "100000", "--max-seconds", "5"}, 600000,
+                   25000, "stopped at the largest size a WAV file can describe"}),
+    [](const ::testing::TestParamInfo<limit_case>& info) { return std::string(info.param.name); });
+
+TEST_F(host_program, max_seconds_takes_a_whole_positive_number)
+{
+    std::string tune = module("short.mmd0", song_lengths(med_format_mmd0, {500}, "Short"));
+    for (const char* value : {"0", "-1", "1.5", "x"}) {
+        process_result r = host({"play", tune, "--out", wav_path("short.wav"), "--max-seconds", value});
+        EXPECT_EQ(r.exit_code, 2) << value << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(std::string("bad value for --max-seconds: ") + value), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(host_program, all_plays_every_song_for_this_run_only)
 {
     std::string tune = module("songs.mmd2", song_lengths(med_format_mmd2, {1000, 1500, 700}, "Songs"));

@@ -232,6 +232,7 @@ void hold_pause(play_run* run, const pause_point* pause)
     int after = record->output_time();
     sim_output_stats during;
     sim_output_read_stats(&during);
+    sim_output_tick(at);  // resumed, the clock waits here for the loop's next limit
     record->unpause();
     int resumed = !record->is_paused();
     char line[256];
