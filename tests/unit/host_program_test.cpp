@@ -14,6 +14,7 @@
 
 #include <xmp.h>
 
+#include "module/med_header.h"
 #include "support/corpus_notes.h"
 #include "support/med_writer.h"
 #include "support/process_runner.h"
@@ -330,6 +331,31 @@ INSTANTIATE_TEST_SUITE_P(clocks, host_play,
                          ::testing::Values(play_case{"fast", {}}, play_case{"small_buffer", {"--buffer", "100"}},
                                            play_case{"realtime", {"--realtime"}}),
                          [](const ::testing::TestParamInfo<play_case>& info) { return std::string(info.param.name); });
+
+// Real modules, long ones: the output that keeps up with the plug-in records libxmp's own
+// rendering, sample for sample.
+TEST_F(host_program, fast_play_of_corpus_modules_records_what_libxmp_renders)
+{
+    fs::path med = fs::path(VELLOQ_CORPUS_DIR) / "med";
+    if (!fs::is_directory(med)) GTEST_SKIP() << "no module corpus at " << med.string();
+    for (const char* name : {"transition.med", "Jarre-Like.MED", "mmdc.TTUNE"}) {
+        SCOPED_TRACE(name);
+        std::string file = (med / name).string();
+        med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
+        probe_med_mix(u16_path(med / name).c_str(), &mix);
+        std::vector<int16_t> expected = reference_render(file, reference_options());
+        if (mix.echo_type != 0 || expected.empty()) {
+            printf("%s: no plain libxmp reference (echo %d, %zu samples)\n", name, mix.echo_type, expected.size());
+            continue;
+        }
+        std::string out = wav_path("corpus.wav");
+        process_result r = host({"play", file, "--out", out});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+    }
+}
 
 TEST_F(host_program, play_without_out_writes_into_the_out_folder)
 {
