@@ -54,11 +54,15 @@ void set_recording_limit(play_run* run)
     run->limit_set = 1;
 }
 
-void consume_audio(void* context, const uint8_t* bytes, int count)
+// A full recording stops the output's clock: the plug-in cannot reach its end before the
+// host has seen the limit and stops it.
+int consume_audio(void* context, const uint8_t* bytes, int count)
 {
     play_run* run = (play_run*)context;
     if (!run->limit_set) set_recording_limit(run);
-    if (wav_append(&run->wav, bytes, count) > 0) recording_full.store(1);
+    if (wav_append(&run->wav, bytes, count) == 0) return 0;
+    recording_full.store(1);
+    return 1;
 }
 
 void say(play_run* run, const char* format, const char* text)
@@ -446,7 +450,7 @@ int run_play(plugin_host* host, const host_options* options)
     int at_end = host->record->output_time();
     host->record->stop();
     take_messages(&run);  // the decode thread has ended: everything it posted is here
-    int stopped_at_limit = recording_full.load() && run.end_of_stream_messages == 0;
+    int stopped_at_limit = recording_full.load();
     if (interrupted.load()) say(&run, "%s", "interrupted\n");
     else if (stopped_at_limit) report_limit(&run);
     else if (run.end_of_stream_messages > 0) {

@@ -20,6 +20,7 @@ struct sim_device {
     std::atomic<int> first_rate, first_channels, first_bits, format_changed;
     std::atomic<int64_t> total_written, total_played, total_dropped;
     std::atomic<int> play_until_ms;  // the host's limit for the clock; -1 none
+    std::atomic<int> sink_full;
     // Configuration, set before the plug-in starts.
     int buffer_ms;
     int realtime;
@@ -55,7 +56,7 @@ int64_t output_time_locked(void)
 // past the host's limit.
 int64_t allowed_locked(int64_t wanted)
 {
-    if (!device.is_open.load() || device.paused.load()) return 0;
+    if (!device.is_open.load() || device.paused.load() || device.sink_full.load()) return 0;
     int until = device.play_until_ms.load();
     if (until >= 0) {
         int64_t left = ms_to_bytes((int64_t)until - output_time_locked());
@@ -68,7 +69,8 @@ int64_t allowed_locked(int64_t wanted)
 void play_into_sink_locked(const uint8_t* bytes, int64_t count)
 {
     if (count <= 0) return;
-    if (device.sink.consume) device.sink.consume(device.sink.context, bytes, (int)count);
+    if (device.sink.consume && device.sink.consume(device.sink.context, bytes, (int)count) != 0)
+        device.sink_full.store(1);
     device.played_since_base.fetch_add(count);
     device.total_played.fetch_add(count);
 }
@@ -112,6 +114,7 @@ void sim_output_setup(int buffer_ms, int realtime, sim_output_sink sink)
     device.sink = sink;
     device.volume.store(255);
     device.play_until_ms.store(0);  // still until the host's first tick
+    device.sink_full.store(0);
 }
 
 int VQ_HOOK sim_output_open(int rate, int channels, int bits, int buffer_ms, int prebuffer_ms)

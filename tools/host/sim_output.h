@@ -23,7 +23,8 @@ enum {
 };
 
 struct sim_output_sink {
-    void (*consume)(void* context, const uint8_t* bytes, int count);
+    // Nonzero: the sink takes nothing more, and the device's clock stops for good.
+    int (*consume)(void* context, const uint8_t* bytes, int count);
     void* context;
 };
 
