@@ -460,6 +460,7 @@ struct limit_case {
     std::vector<std::string> options;
     int song_ms;
     int64_t frames;    // what the file holds; -1: the whole song
+    int exit_code;
     const char* line;  // what the host says about the end; empty: nothing about a limit
 };
 
@@ -475,9 +476,8 @@ TEST_P(host_limit, recording_stops_at_its_limit_in_a_valid_file)
     std::vector<std::string> arguments = {"play", tune, "--out", out};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     process_result r = host(arguments);
-    bool format_limit = std::string(c.name).find("format") != std::string::npos;
-    EXPECT_EQ(r.exit_code, format_limit ? 1 : 0) << r.out << r.err;
-    if (format_limit) EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    if (c.exit_code != 0) EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
     else if (c.line[0]) EXPECT_TRUE(has_line(r.out, c.line)) << r.out;
     else EXPECT_EQ(r.out.find("stopped"), std::string::npos) << r.out;
     bool cut = c.frames >= 0;
@@ -497,16 +497,16 @@ TEST_P(host_limit, recording_stops_at_its_limit_in_a_valid_file)
 INSTANTIATE_TEST_SUITE_P(
     ends, host_limit,
     ::testing::Values(
-        limit_case{"max_seconds", {"--max-seconds", "2"}, 600000, 2 * 44100, "stopped after 2 s of audio (--max-seconds)"},
-        limit_case{"max_seconds_realtime", {"--max-seconds", "1", "--realtime"}, 5000, 44100,
+        limit_case{"max_seconds", {"--max-seconds", "2"}, 600000, 2 * 44100, 0, "stopped after 2 s of audio (--max-seconds)"},
+        limit_case{"max_seconds_realtime", {"--max-seconds", "1", "--realtime"}, 5000, 44100, 0,
                    "stopped after 1 s of audio (--max-seconds)"},
-        limit_case{"max_seconds_past_the_end", {"--max-seconds", "9"}, 1500, -1, ""},
+        limit_case{"max_seconds_past_the_end", {"--max-seconds", "9"}, 1500, -1, 0, ""},
         // 100002 bytes hold 25000 whole frames and half of one more.
-        limit_case{"format_limit", {"--max-wav-bytes", "100002"}, 600000, 25000,
+        limit_case{"format_limit", {"--max-wav-bytes", "100002"}, 600000, 25000, 1,
                    "velloq_host: stopped at the largest size a WAV file can describe: 100000 bytes of audio (0:00); "
                    "the file ends there"},
         limit_case{"format_limit_before_max_seconds", {"--max-wav-bytes", "100000", "--max-seconds", "5"}, 600000,
-                   25000, "stopped at the largest size a WAV file can describe"}),
+                   25000, 1, "stopped at the largest size a WAV file can describe"}),
     [](const ::testing::TestParamInfo<limit_case>& info) { return std::string(info.param.name); });
 
 TEST_F(host_program, max_seconds_takes_a_whole_positive_number)
