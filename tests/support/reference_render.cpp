@@ -44,10 +44,23 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
     if (song != 0 || o.seek_ms > 0) {
         xmp_set_position(context, info.seq_data[song].entry_point);
         xmp_play_buffer(context, nullptr, 0, 0);
-        if (o.seek_ms > 0) xmp_seek_time(context, o.seek_ms);
-        xmp_play_buffer(context, nullptr, 0, 0);
     }
     int16_t block[576 * 2];
+    if (o.seek_ms > 0) {
+        // libxmp goes to the start of the order that holds the time; the frames from there
+        // up to the time itself are rendered and dropped.
+        xmp_seek_time(context, o.seek_ms);
+        xmp_play_buffer(context, nullptr, 0, 0);
+        xmp_frame_info order;
+        memset(&order, 0, sizeof order);
+        xmp_get_frame_info(context, &order);
+        int64_t drop = (int64_t)(o.seek_ms - order.time) * 44100 / 1000;
+        while (drop > 0) {
+            int n = drop < 576 ? (int)drop : 576;
+            if (xmp_play_buffer(context, block, n * 4, 1) < 0) break;
+            drop -= n;
+        }
+    }
     while (max_frames < 0 || (int64_t)pcm.size() / 2 < max_frames) {
         if (xmp_play_buffer(context, block, sizeof block, 1) < 0) {
             if (!o.play_all || song + 1 >= songs) break;
