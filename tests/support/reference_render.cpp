@@ -41,11 +41,18 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
 
     int song = o.start_song;
     int songs = info.num_sequences > 0 ? info.num_sequences : 1;
-    if (song != 0 || o.seek_ms > 0) {
+    int16_t block[576 * 2];
+    // What the plug-in played before it jumped: it sounds on into the jump (libxmp fades
+    // it out) but is not part of the result.
+    for (int64_t played = 0; played < o.played_before_jump; played += 576) {
+        if (xmp_play_buffer(context, block, sizeof block, 1) < 0) break;
+        echo_process(echo, block, 576);
+    }
+    if (song != 0 || o.seek_ms > 0 || o.played_before_jump > 0) {
         xmp_set_position(context, info.seq_data[song].entry_point);
         xmp_play_buffer(context, nullptr, 0, 0);
+        echo_clear(echo);
     }
-    int16_t block[576 * 2];
     if (o.seek_ms > 0) {
         // libxmp goes to the start of the order that holds the time; the frames from there
         // up to the time itself are rendered and dropped.

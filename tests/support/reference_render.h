@@ -18,6 +18,9 @@ struct reference_options {
     int echo_type = 0, echo_depth = 0, echo_length_ms = 0;
     int start_song = 0;
     int seek_ms = 0;           // within start_song, to the frame, as the plug-in seeks
+    // Frames played from the start of song 0 before the jump to start_song and seek_ms (whole
+    // blocks); the result begins at the jump.
+    int64_t played_before_jump = 0;
 };
 
 // Interleaved stereo samples; empty when libxmp cannot load or start the module.

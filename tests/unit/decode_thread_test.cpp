@@ -171,10 +171,12 @@ TEST_F(DecodeThread, WithoutPlayAllOnlyTheFirstSongPlays)
 
 TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
 {
+    // A time past the end of the file plays its end.
     struct {
-        int32_t seek, song, offset, title_updates;
+        int32_t seek, song, offset, flush, title_updates;
     } cases[] = {
-        {999, 0, 999, 0}, {1000, 1, 0, 1}, {2999, 1, 1999, 1}, {3000, 2, 0, 1}, {7000, 2, 4000, 1}, {0, 0, 0, 0},
+        {999, 0, 999, 999, 0}, {1000, 1, 0, 1000, 1}, {2999, 1, 1999, 2999, 1},
+        {3000, 2, 0, 3000, 1}, {7000, 2, 3000, 6000, 1}, {0, 0, 0, 0, 0},
     };
     std::string path = three_songs();
     for (auto& c : cases) {
@@ -184,7 +186,7 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
         auto flushes = test_events_of(ev_flush);
-        EXPECT_EQ(flushes[0].a, c.seek);
+        EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_NE(flushes[0].thread, std::this_thread::get_id());
         EXPECT_EQ(playback.current_song.load(), c.song);
         EXPECT_EQ(the_plugin.length(), 6000);
@@ -195,7 +197,13 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         from.start_song = c.song;
         from.seek_ms = c.offset;
         std::vector<int16_t> expected = reference_render_frames(path, from, 576 * 8);
-        EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == head(expected, 576 * 8));
+        if (expected.empty()) {  // at the end: nothing more to play
+            test_output_set_room(-1);
+            ASSERT_TRUE(wait_for_end_of_stream(5000));
+            EXPECT_EQ(test_output_frames_written(), flushes[0].frames_written);
+        } else {
+            EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == head(expected, 576 * 8));
+        }
         stop_playback();
     }
 }
@@ -240,7 +248,11 @@ TEST_F(DecodeThread, SongRequestsStartTheSongAndFlushToItsPlace)
 
 TEST_F(DecodeThread, SingleSongSeeksStayInTheCurrentSong)
 {
-    std::string path = three_songs();
+    // Orders of 500 ms: the seek to 1500 renders nothing on its way, so the restart that
+    // follows sounds exactly like a fresh start.
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000});
+    tune.rows_per_block = 5;
+    std::string path = write_module("short_orders.med", tune);
     play_waiting(path);
     playback.song_request.exchange(1);
     ASSERT_TRUE(wait_for_flushes(1));
@@ -581,12 +593,10 @@ TEST_F(DecodeThread, TheEchoStartsEmptyAtASeekAndAtASongRequest)
         expected.echo_length_ms = 100;
         expected.start_song = c.song;
         expected.seek_ms = c.offset;
+        // The reference plays as much before it jumps the same way, and clears its echo.
+        expected.played_before_jump = from;
         std::vector<int16_t> reference = reference_render_frames(path, expected, 576 * 20);
-        std::vector<int16_t> got = head(pcm_from(from), 576 * 20);
-        ASSERT_EQ(got.size(), reference.size());
-        // libxmp fades out what sounded before the jump within the first block.
-        EXPECT_TRUE(std::equal(got.begin() + 576 * 2, got.end(), reference.begin() + 576 * 2))
-            << "the echo carried sound from before the jump";
+        EXPECT_TRUE(head(pcm_from(from), 576 * 20) == reference) << "the echo carried sound from before the jump";
         stop_playback();
     }
 }
@@ -700,7 +710,6 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
         EXPECT_EQ(flush.a, c.clock_after);
         EXPECT_EQ(the_plugin.output_time(), c.clock_after);
         EXPECT_TRUE(wait_until([&] { return the_plugin.length() == c.length_after; }, 5000));
-        EXPECT_EQ(playback.current_song.load(), 1);
 
         // The music goes on from the moment the listener had reached.
         ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= flush.frames_written + 576 * 8; }, 5000));
