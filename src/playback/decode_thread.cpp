@@ -2,7 +2,6 @@
 // player's thread has asked for since the last pass.
 #include "playback/decode_thread.h"
 
-#include <string.h>
 #include <xmp.h>
 
 #include "host/plugin_record.h"
@@ -60,15 +59,19 @@ void post_title_update(void)
     if (window) platform_post_message(window, host_message_title_update, 0, host_title_update_lparam);
 }
 
-// The time libxmp reports for the place it has just been moved to: the start of the order
-// that xmp_seek_time chose. Never more than the time asked for.
-static int32_t seeked_order_start_ms(xmp_context context, int32_t target_ms)
+// Where the order that xmp_seek_time picks for target_ms starts, in whole ms: the least time
+// that still picks it (the orders before it start earlier, those after it later than the
+// target). Asked of xmp_seek_time alone, which every libxmp release answers the same way.
+static int32_t order_start_ms(xmp_context context, int32_t target_ms)
 {
-    xmp_frame_info frame;
-    memset(&frame, 0, sizeof frame);
-    xmp_get_frame_info(context, &frame);
-    if (frame.time < 0 || frame.time > target_ms) return target_ms;
-    return frame.time;
+    int order = xmp_seek_time(context, target_ms);
+    int32_t low = 0, high = target_ms;
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (xmp_seek_time(context, middle) == order) high = middle;
+        else low = middle + 1;
+    }
+    return low;
 }
 
 // Renders and throws away the given number of frames; stops early at the song's end, which
@@ -87,9 +90,9 @@ static void drop_frames(xmp_context context, int64_t frames)
 // the start of the order holding that time, and the frames up to it are rendered and dropped.
 static void seek_exactly(xmp_context context, int32_t offset_ms)
 {
+    int32_t order_start = order_start_ms(context, offset_ms);
     xmp_seek_time(context, offset_ms);
     xmp_play_buffer(context, nullptr, 0, 0);
-    int32_t order_start = seeked_order_start_ms(context, offset_ms);
     drop_frames(context, (int64_t)(offset_ms - order_start) * 44100 / 1000);
 }
 
