@@ -44,6 +44,8 @@ std::atomic<int64_t> first_write_ns{0};
 std::atomic<int64_t> last_write_ns{0};
 std::atomic<int64_t> flush_ns{0};
 std::atomic<int64_t> writer_cpu_ns{0};  // CPU time of the decode thread when it reported the end
+std::atomic<int64_t> can_write_cpu_ns{0};  // CPU time of the decode thread at its last can_write
+std::atomic<int64_t> seek_cpu_ns{0};
 std::atomic<int> ended{0};
 std::atomic<int> room{1 << 20};
 
@@ -69,12 +71,21 @@ int VQ_HOOK out_write(char*, int count)
     last_write_ns.store(t);
     return 0;
 }
-int VQ_HOOK out_can_write(void) { return room.load(); }
+int VQ_HOOK out_can_write(void)
+{
+    can_write_cpu_ns.store(thread_cpu_ns());
+    return room.load();
+}
 int VQ_HOOK out_is_playing(void) { return 0; }
 int VQ_HOOK out_pause(int) { return 0; }
 void VQ_HOOK out_set_volume(int) {}
 void VQ_HOOK out_set_pan(int) {}
-void VQ_HOOK out_flush(int) { flush_ns.store(now_ns()); }
+void VQ_HOOK out_flush(int)
+{
+    // The decode thread's CPU time since it last asked for room: what serving the request took.
+    seek_cpu_ns.store(thread_cpu_ns() - can_write_cpu_ns.load());
+    flush_ns.store(now_ns());
+}
 int VQ_HOOK out_output_time(void) { return (int)(bytes_written.load() / 176); }
 int VQ_HOOK out_written_time(void) { return (int)(bytes_written.load() / 176); }
 
@@ -305,12 +316,12 @@ double libxmp_seek_us(const std::string& path, const std::vector<int>& targets)
     int64_t total_ns = 0;
     for (int target : targets) {
         xmp_play_buffer(context, block, sizeof block, 1);  // somewhere else first, as in playback
-        int64_t started = now_ns();
+        int64_t started = thread_cpu_ns();
         xmp_set_position(context, 0);
         xmp_play_buffer(context, nullptr, 0, 0);
         xmp_seek_time(context, target);
         xmp_play_buffer(context, nullptr, 0, 0);
-        total_ns += now_ns() - started;
+        total_ns += thread_cpu_ns() - started;
     }
     xmp_end_player(context);
     xmp_release_module(context);
@@ -318,20 +329,25 @@ double libxmp_seek_us(const std::string& path, const std::vector<int>& targets)
     return targets.empty() ? 0 : total_ns * 1e-3 / (double)targets.size();
 }
 
-// What a seek costs on a module: set-output-time to the flush, which comes once the thread
-// has reached the very time asked for, against libxmp's own seek to the order holding it.
-// The thread is rendering when the seek comes. extra_ms is the plug-in's part (goal: 15 ms).
+// What a seek costs on a module: the decode thread's CPU time from taking the request to the
+// flush, which comes once it has reached the very time asked for, against the CPU time of
+// libxmp's own seek to the order holding it. CPU time, because the machine's other load only
+// ever adds wall time. The output is full, so the thread waits in its 10 ms idle sleep when
+// the seek comes (the wall time includes that). extra_ms is the plug-in's part (goal: 15 ms).
 void BM_SeekCost(benchmark::State& state, const bench_module* module)
 {
     install_host();
     std::u16string wide;
     for (char c : module->path) wide.push_back((char16_t)(unsigned char)c);
     reset_output();
-    room.store(1 << 20);
+    room.store(0);
+    can_write_cpu_ns.store(-1);
     if (the_plugin.play(wide.c_str()) != 0) {
         state.SkipWithError("play failed");
         return;
     }
+    // The new thread's own CPU clock from its first pass on.
+    while (can_write_cpu_ns.load() < 0) std::this_thread::yield();
     int length = the_plugin.length();
     if (length <= 0) {
         the_plugin.stop();
@@ -341,26 +357,22 @@ void BM_SeekCost(benchmark::State& state, const bench_module* module)
     std::vector<int> targets;
     int64_t total_ns = 0, worst_ns = 0, step = 0;
     for (auto _ : state) {
-        if (ended.load()) {
-            reset_output();
-            the_plugin.play(wide.c_str());
-        }
         int target = (int)((step++ * 7919 + 1234) % length);
         targets.push_back(target);
         flush_ns.store(0);
         int64_t asked = now_ns();
         the_plugin.set_output_time(target);
         while (flush_ns.load() == 0) std::this_thread::yield();
-        int64_t took = flush_ns.load() - asked;
-        total_ns += took;
-        if (took > worst_ns) worst_ns = took;
-        state.SetIterationTime(took * 1e-9);
+        state.SetIterationTime((flush_ns.load() - asked) * 1e-9);
+        int64_t cpu = seek_cpu_ns.load();
+        total_ns += cpu;
+        if (cpu > worst_ns) worst_ns = cpu;
     }
     the_plugin.stop();
     double mean_ms = total_ns * 1e-6 / (double)state.iterations();
     double libxmp_ms = libxmp_seek_us(module->path, targets) * 1e-3;
-    state.counters["seek_ms"] = mean_ms;
-    state.counters["worst_ms"] = worst_ns * 1e-6;
+    state.counters["seek_cpu_ms"] = mean_ms;
+    state.counters["worst_cpu_ms"] = worst_ns * 1e-6;
     state.counters["libxmp_seek_ms"] = libxmp_ms;
     state.counters["extra_ms"] = mean_ms - libxmp_ms;
 }
