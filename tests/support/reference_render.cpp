@@ -55,13 +55,15 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
     }
     if (o.seek_ms > 0) {
         // libxmp goes to the start of the order that holds the time; the frames from there
-        // up to the time itself are rendered and dropped.
+        // up to the time itself are rendered and dropped. The order starts at the earliest
+        // time that xmp_seek_time still sends to it (libxmp 4.5's frame information does not
+        // show it until the order plays).
+        int order = xmp_seek_time(context, o.seek_ms);
+        int order_ms = o.seek_ms;
+        while (order_ms > 0 && xmp_seek_time(context, order_ms - 1) == order) order_ms--;
         xmp_seek_time(context, o.seek_ms);
         xmp_play_buffer(context, nullptr, 0, 0);
-        xmp_frame_info order;
-        memset(&order, 0, sizeof order);
-        xmp_get_frame_info(context, &order);
-        int64_t drop = (int64_t)(o.seek_ms - order.time) * 44100 / 1000;
+        int64_t drop = (int64_t)(o.seek_ms - order_ms) * 44100 / 1000;
         while (drop > 0) {
             int n = drop < 576 ? (int)drop : 576;
             if (xmp_play_buffer(context, block, n * 4, 1) < 0) break;
