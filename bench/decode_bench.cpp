@@ -8,7 +8,8 @@
 //                which other load on the machine does not inflate
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
-// and separately the delay from a set-output-time call to the output's flush.
+// and separately the delay from a set-output-time call to the output's flush, and per corpus
+// module what a seek to the exact time costs against libxmp's own seek (seek_cost).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <string.h>
 #include <xmp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -43,6 +45,8 @@ std::atomic<int64_t> first_write_ns{0};
 std::atomic<int64_t> last_write_ns{0};
 std::atomic<int64_t> flush_ns{0};
 std::atomic<int64_t> writer_cpu_ns{0};  // CPU time of the decode thread when it reported the end
+std::atomic<int64_t> can_write_cpu_ns{0};  // CPU time of the decode thread at its last can_write
+std::atomic<int64_t> seek_cpu_ns{0};
 std::atomic<int> ended{0};
 std::atomic<int> room{1 << 20};
 
@@ -60,12 +64,21 @@ int VQ_HOOK out_write(char*, int count)
     last_write_ns.store(t);
     return 0;
 }
-int VQ_HOOK out_can_write(void) { return room.load(); }
+int VQ_HOOK out_can_write(void)
+{
+    can_write_cpu_ns.store(thread_cpu_ns());
+    return room.load();
+}
 int VQ_HOOK out_is_playing(void) { return 0; }
 int VQ_HOOK out_pause(int) { return 0; }
 void VQ_HOOK out_set_volume(int) {}
 void VQ_HOOK out_set_pan(int) {}
-void VQ_HOOK out_flush(int) { flush_ns.store(now_ns()); }
+void VQ_HOOK out_flush(int)
+{
+    // The decode thread's CPU time since it last asked for room: what serving the request took.
+    seek_cpu_ns.store(thread_cpu_ns() - can_write_cpu_ns.load());
+    flush_ns.store(now_ns());
+}
 int VQ_HOOK out_output_time(void) { return (int)(bytes_written.load() / 176); }
 int VQ_HOOK out_written_time(void) { return (int)(bytes_written.load() / 176); }
 
@@ -107,6 +120,7 @@ struct bench_module {
 
 std::filesystem::path module_folder;
 std::vector<bench_module> modules;
+std::vector<bench_module> seek_modules;  // every corpus module
 
 // A busy module: every track plays a note every other row, from several waveforms.
 med_module_design busy_tune(med_format format, int channels, int seconds, int echo_type)
@@ -162,6 +176,12 @@ void make_modules(void)
         std::string path = med + "/" + file;
         if (std::filesystem::exists(path)) modules.push_back({file, path});
     }
+    // Every corpus module for the seek's cost, in a fixed order.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(med, error))
+        if (entry.is_regular_file()) seek_modules.push_back({entry.path().filename().string(), entry.path().string()});
+    std::sort(seek_modules.begin(), seek_modules.end(),
+              [](const bench_module& a, const bench_module& b) { return a.name < b.name; });
 }
 
 // ---- benchmarks -----------------------------------------------------------------------------
@@ -243,6 +263,79 @@ void BM_SeekToFlush(benchmark::State& state, const bench_module* module, bool bu
     the_plugin.stop();
 }
 
+// libxmp's own seek in the plug-in's order of calls: to the song's start, then to the time.
+double libxmp_seek_us(const std::string& path, const std::vector<int>& targets)
+{
+    xmp_context context = xmp_create_context();
+    if (xmp_load_module(context, (char*)path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
+        xmp_free_context(context);
+        return 0;
+    }
+    int16_t block[576 * 2];
+    int64_t total_ns = 0;
+    for (int target : targets) {
+        xmp_play_buffer(context, block, sizeof block, 1);  // somewhere else first, as in playback
+        int64_t started = thread_cpu_ns();
+        xmp_set_position(context, 0);
+        xmp_play_buffer(context, nullptr, 0, 0);
+        xmp_seek_time(context, target);
+        xmp_play_buffer(context, nullptr, 0, 0);
+        total_ns += thread_cpu_ns() - started;
+    }
+    xmp_end_player(context);
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return targets.empty() ? 0 : total_ns * 1e-3 / (double)targets.size();
+}
+
+// What a seek costs on a module: the decode thread's CPU time from taking the request to the
+// flush, which comes once it has reached the very time asked for, against the CPU time of
+// libxmp's own seek to the order holding it. CPU time, because the machine's other load only
+// ever adds wall time. The output is full, so the thread waits in its 10 ms idle sleep when
+// the seek comes (the wall time includes that). extra_ms is the plug-in's part (goal: 15 ms).
+void BM_SeekCost(benchmark::State& state, const bench_module* module)
+{
+    install_host();
+    std::u16string wide;
+    for (char c : module->path) wide.push_back((char16_t)(unsigned char)c);
+    reset_output();
+    room.store(0);
+    can_write_cpu_ns.store(-1);
+    if (the_plugin.play(wide.c_str()) != 0) {
+        state.SkipWithError("play failed");
+        return;
+    }
+    // The new thread's own CPU clock from its first pass on.
+    while (can_write_cpu_ns.load() < 0) std::this_thread::yield();
+    int length = the_plugin.length();
+    if (length <= 0) {
+        the_plugin.stop();
+        state.SkipWithError("no length");
+        return;
+    }
+    std::vector<int> targets;
+    int64_t total_ns = 0, worst_ns = 0, step = 0;
+    for (auto _ : state) {
+        int target = (int)((step++ * 7919 + 1234) % length);
+        targets.push_back(target);
+        flush_ns.store(0);
+        int64_t asked = now_ns();
+        the_plugin.set_output_time(target);
+        while (flush_ns.load() == 0) std::this_thread::yield();
+        state.SetIterationTime((flush_ns.load() - asked) * 1e-9);
+        int64_t cpu = seek_cpu_ns.load();
+        total_ns += cpu;
+        if (cpu > worst_ns) worst_ns = cpu;
+    }
+    the_plugin.stop();
+    double mean_ms = total_ns * 1e-6 / (double)state.iterations();
+    double libxmp_ms = libxmp_seek_us(module->path, targets) * 1e-3;
+    state.counters["seek_cpu_ms"] = mean_ms;
+    state.counters["worst_cpu_ms"] = worst_ns * 1e-6;
+    state.counters["libxmp_seek_ms"] = libxmp_ms;
+    state.counters["extra_ms"] = mean_ms - libxmp_ms;
+}
+
 // The echo's share of a block: one 576-frame block through a 150 ms cross echo.
 void BM_EchoBlock(benchmark::State& state)
 {
@@ -282,6 +375,11 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(100);
     }
+    for (const bench_module& m : seek_modules)
+        benchmark::RegisterBenchmark(("seek_cost/" + m.name).c_str(), BM_SeekCost, &m)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(40);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

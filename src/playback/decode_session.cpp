@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "playback/echo_mixer.h"
 #include "playback/playback_state.h"
+#include "settings/player_settings.h"
 
 static std::atomic<int32_t> sessions_alive{0};
 
@@ -16,6 +17,7 @@ static void fill_from_playback(decode_session* session)
     session->summary = playback.summary;
     session->summary.comment = nullptr;  // the comment stays the playback's alone
     session->current_song = playback.current_song.load();
+    session->play_all = current_settings.play_all.load() != 0;
     session->stop.store(0);
     session->gate.store(session_attached);
 }

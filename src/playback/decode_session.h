@@ -22,6 +22,7 @@ struct decode_session {
     echo_state* echo;
     module_summary summary;  // copy of the playback's summary, without the comment
     int32_t current_song;    // the thread's own count; published to the playback_state
+    int32_t play_all;        // the "play every song" the clock counts by, as last taken
     int32_t owned;           // 1 when made by decode_session_create, 0 when borrowed
     std::atomic<int32_t> stop;
     std::atomic<int32_t> gate;

@@ -47,7 +47,7 @@ static void publish_length(decode_session* session, int32_t length_ms)
 
 static void post_to_host(decode_session* session, unsigned message, intptr_t lparam)
 {
-    if (!decode_session_enter(session)) return;
+    if (stopping(session) || !decode_session_enter(session)) return;
     void* window = the_plugin.main_window;
     if (window) platform_post_message(window, message, 0, lparam);
     decode_session_leave(session);
@@ -57,6 +57,43 @@ void post_title_update(void)
 {
     void* window = the_plugin.main_window;
     if (window) platform_post_message(window, host_message_title_update, 0, host_title_update_lparam);
+}
+
+// Where the order that xmp_seek_time picks for target_ms starts, in whole ms: the least time
+// that still picks it (the orders before it start earlier, those after it later than the
+// target). Asked of xmp_seek_time alone, which every libxmp release answers the same way.
+static int32_t order_start_ms(xmp_context context, int32_t target_ms)
+{
+    int order = xmp_seek_time(context, target_ms);
+    int32_t low = 0, high = target_ms;
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (xmp_seek_time(context, middle) == order) high = middle;
+        else low = middle + 1;
+    }
+    return low;
+}
+
+// Renders and throws away the given number of frames; stops early at the song's end, which
+// the next render then reports again.
+static void drop_frames(xmp_context context, int64_t frames)
+{
+    int16_t scrap[decode_block_frames * 2];
+    while (frames > 0) {
+        int32_t n = frames < decode_block_frames ? (int32_t)frames : decode_block_frames;
+        if (xmp_play_buffer(context, scrap, n * 4, 1) < 0) return;
+        frames -= n;
+    }
+}
+
+// Moves libxmp to offset_ms within the current song, to the frame: xmp_seek_time lands on
+// the start of the order holding that time, and the frames up to it are rendered and dropped.
+static void seek_exactly(xmp_context context, int32_t offset_ms)
+{
+    int32_t order_start = order_start_ms(context, offset_ms);
+    xmp_seek_time(context, offset_ms);
+    xmp_play_buffer(context, nullptr, 0, 0);
+    drop_frames(context, (int64_t)(offset_ms - order_start) * 44100 / 1000);
 }
 
 static int reposition_session(decode_session* session, int32_t song, int32_t offset_ms, int32_t flush_time_ms)
@@ -71,8 +108,9 @@ static int reposition_session(decode_session* session, int32_t song, int32_t off
     publish_song(session, s, song_length_ms(&session->summary, play_all_now(), s));
     xmp_set_position(session->context, session->summary.song_entry_points[s]);
     xmp_play_buffer(session->context, nullptr, 0, 0);
-    if (offset_ms > 0) xmp_seek_time(session->context, offset_ms);
-    xmp_play_buffer(session->context, nullptr, 0, 0);
+    if (offset_ms > 0) seek_exactly(session->context, offset_ms);
+    else xmp_play_buffer(session->context, nullptr, 0, 0);
+    if (stopping(session)) return 0;
     out->flush(flush_time_ms);
     if (s != previous) post_to_host(session, host_message_title_update, host_title_update_lparam);
     return 0;
@@ -96,6 +134,20 @@ static int32_t song_start_in_file(const module_summary* summary, int32_t song)
     return start > INT32_MAX ? INT32_MAX : (int32_t)start;
 }
 
+// The song a time within the whole file falls into, and the time within that song; the
+// last song takes whatever remains.
+static int32_t song_at_file_time(const module_summary* summary, int32_t time_ms, int32_t* offset_ms)
+{
+    int32_t remaining = time_ms;
+    int32_t i = 0;
+    while (i < summary->song_count - 1 && remaining >= summary->song_durations[i]) {
+        remaining -= summary->song_durations[i];
+        i++;
+    }
+    *offset_ms = remaining;
+    return i;
+}
+
 static void serve_song_request(decode_session* session, int32_t song)
 {
     int32_t start = play_all_now() ? song_start_in_file(&session->summary, song) : 0;
@@ -105,27 +157,71 @@ static void serve_song_request(decode_session* session, int32_t song)
 
 static void serve_seek_request(decode_session* session, int32_t seek_ms)
 {
-    if (!play_all_now()) {
+    int play_all = play_all_now();
+    // A time past the end plays the end: the clock never shows more than the length.
+    int32_t length = song_length_ms(&session->summary, play_all, session->current_song);
+    if (length > 0 && seek_ms > length) seek_ms = length;
+    if (!play_all) {
         reposition_session(session, session->current_song, seek_ms, seek_ms);
     } else {
-        // The song the time falls into; the last song takes whatever remains.
-        int32_t remaining = seek_ms;
-        int32_t i = 0;
-        const module_summary* summary = &session->summary;
-        while (i < summary->song_count - 1 && remaining >= summary->song_durations[i]) {
-            remaining -= summary->song_durations[i];
-            i++;
-        }
-        reposition_session(session, i, remaining, seek_ms);
+        int32_t offset = 0;
+        int32_t song = song_at_file_time(&session->summary, seek_ms, &offset);
+        reposition_session(session, song, offset, seek_ms);
     }
     echo_clear(session->echo);
 }
 
-static void apply_changed_settings(decode_session* session)
+// "Play every song" changed: the clock moves to where the listener is, counted the new way
+// (within the whole file, or within the song alone), and playback goes on from there.
+static void reclock_for_play_all(decode_session* session, int was_play_all)
+{
+    output_module* out = the_plugin.output;
+    if (!out) return;
+    int32_t heard = out->output_time();
+    if (stopping(session)) return;
+    if (heard < 0) heard = 0;
+    int32_t song = session->current_song, offset = heard;
+    if (was_play_all) song = song_at_file_time(&session->summary, heard, &offset);
+    int32_t duration = song < session->summary.song_count ? session->summary.song_durations[song] : 0;
+    if (duration > 0 && offset > duration) offset = duration;
+    int32_t clock = was_play_all ? offset : song_start_in_file(&session->summary, song) + offset;
+    reposition_session(session, song, offset, clock);
+    echo_clear(session->echo);
+}
+
+// Returns 1 when playback moved to a new place (the clock was reset).
+static int apply_changed_settings(decode_session* session)
 {
     player_settings snapshot = copy_current_settings();
     apply_player_settings(session->context, &snapshot);
     publish_length(session, song_length_ms(&session->summary, snapshot.play_all, session->current_song));
+    int was_play_all = session->play_all;
+    session->play_all = snapshot.play_all != 0;
+    if (session->play_all == was_play_all) return 0;
+    reclock_for_play_all(session, was_play_all);
+    return 1;
+}
+
+// Takes and serves what the player's thread has asked for. Returns 1 when playback moved
+// to a new place, 0 when it did not, -1 when stop_playback has given this thread up.
+static int serve_requests(decode_session* session)
+{
+    // Plain loads first: most passes find nothing to take and need no exchange.
+    if (playback.song_request.load(std::memory_order_relaxed) == -1 &&
+        playback.seek_request.load(std::memory_order_relaxed) == -1 &&
+        playback.settings_changed.load(std::memory_order_relaxed) == 0)
+        return 0;
+    if (!decode_session_enter(session)) return -1;
+    int32_t song_request = playback.song_request.exchange(-1);
+    int32_t seek_request = playback.seek_request.exchange(-1);
+    int32_t settings_changed = playback.settings_changed.exchange(0);
+    decode_session_leave(session);
+
+    int moved = 0;
+    if (settings_changed) moved |= apply_changed_settings(session);
+    if (song_request >= 0 && !stopping(session)) serve_song_request(session, song_request), moved = 1;
+    if (seek_request >= 0 && !stopping(session)) serve_seek_request(session, seek_request), moved = 1;
+    return moved;
 }
 
 // Offers the block to the output in pieces until it is taken or the thread is stopped.
@@ -137,9 +233,12 @@ static void write_block(decode_session* session, output_module* out, char* bytes
         int32_t piece = count - done < decode_max_write ? count - done : decode_max_write;
         if (out->write(bytes + done, piece) == 0) {
             done += piece;
-        } else {
-            platform_sleep_ms(out->can_write() < piece ? idle_wait_ms : short_wait_ms);
+            continue;
         }
+        if (stopping(session)) return;
+        int32_t room = out->can_write();
+        if (stopping(session)) return;
+        platform_sleep_ms(room < piece ? idle_wait_ms : short_wait_ms);
     }
 }
 
@@ -159,74 +258,86 @@ static int next_song(decode_session* session)
     return 1;
 }
 
-static void render_until_end(decode_session* session)
+// Runs the block through the echo, the host's DSP and visualisation, and writes it. Every
+// host call may hold the thread for long: a stopped thread makes no further one.
+static void deliver_block(decode_session* session, output_module* out, int16_t* output)
+{
+    echo_process(session->echo, output, decode_block_frames);
+
+    int32_t frames = decode_block_frames;
+    auto dsp_is_active = the_plugin.dsp_is_active;
+    if (dsp_is_active) {
+        int active = dsp_is_active();
+        if (stopping(session)) return;
+        auto dsp_do_samples = the_plugin.dsp_do_samples;
+        if (active && dsp_do_samples) {
+            frames = dsp_do_samples(output, decode_block_frames, 16, 2, 44100);
+            if (stopping(session)) return;
+        }
+        if (frames < 0) frames = 0;
+        if (frames > decode_max_frames_after_dsp) frames = decode_max_frames_after_dsp;
+    }
+
+    auto add_pcm_first = the_plugin.add_pcm_first;
+    auto add_pcm_second = the_plugin.add_pcm_second;
+    if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
+        int timestamp = out->written_time();
+        if (stopping(session)) return;
+        if (add_pcm_first) add_pcm_first(output, 2, 16, timestamp);
+        if (stopping(session)) return;
+        if (add_pcm_second) add_pcm_second(output, 2, 16, timestamp);
+    }
+    write_block(session, out, (char*)output, frames * 4);
+}
+
+// Once the last song is rendered: posts the end-of-stream message when the output has
+// played everything, once per end reached. Returns 1 when it was posted now.
+static int report_end(decode_session* session, output_module* out)
+{
+    if (!out) return 0;
+    int playing = out->is_playing();
+    if (stopping(session) || playing) return 0;
+    post_to_host(session, host_message_end_of_stream, 0);
+    return 1;
+}
+
+// Renders until stopped. At the end of the last song it waits for the output to drain and
+// reports the end, and it goes on serving requests: a seek or a song chosen during the
+// drain or after the end starts rendering again from there.
+static void play_until_stopped(decode_session* session)
 {
     // libxmp renders into the start of the block buffer and the echo works there in place;
     // the DSP may then lengthen the block to the buffer's full 1152 frames. No copy needed.
     int16_t output[decode_max_frames_after_dsp * 2];
+    int rendered_all = 0;  // the last song has ended
+    int reported = 0;      // and its end has been posted
     while (!stopping(session)) {
-        int32_t song_request = -1, seek_request = -1, settings_changed = 0;
-        // Plain loads first: most passes find nothing to take and need no exchange.
-        if (playback.song_request.load(std::memory_order_relaxed) != -1 ||
-            playback.seek_request.load(std::memory_order_relaxed) != -1 ||
-            playback.settings_changed.load(std::memory_order_relaxed) != 0) {
-            if (!decode_session_enter(session)) return;
-            song_request = playback.song_request.exchange(-1);
-            seek_request = playback.seek_request.exchange(-1);
-            settings_changed = playback.settings_changed.exchange(0);
-            decode_session_leave(session);
-        }
-
-        if (settings_changed) apply_changed_settings(session);
-        if (song_request >= 0) serve_song_request(session, song_request);
-        if (seek_request >= 0) serve_seek_request(session, seek_request);
+        int moved = serve_requests(session);
+        if (moved < 0 || stopping(session)) return;
+        if (moved) rendered_all = reported = 0;
 
         output_module* out = the_plugin.output;
-        if (playback.pause_flag.load() || !out || out->can_write() < decode_room_needed) {
+        if (rendered_all) {
+            if (!reported) reported = report_end(session, out);
             platform_sleep_ms(idle_wait_ms);
             continue;
         }
-
-        if (xmp_play_buffer(session->context, output, decode_block_bytes, 1) < 0) {
-            if (!next_song(session)) return;
+        if (playback.pause_flag.load() || !out) {
+            platform_sleep_ms(idle_wait_ms);
             continue;
         }
-        echo_process(session->echo, output, decode_block_frames);
-
-        int32_t frames = decode_block_frames;
-        auto dsp_is_active = the_plugin.dsp_is_active;
-        if (dsp_is_active && dsp_is_active()) {
-            auto dsp_do_samples = the_plugin.dsp_do_samples;
-            if (dsp_do_samples) frames = dsp_do_samples(output, decode_block_frames, 16, 2, 44100);
-            if (frames < 0) frames = 0;
-            if (frames > decode_max_frames_after_dsp) frames = decode_max_frames_after_dsp;
-        }
-        // The host's hooks may have held the thread for long; a stopped thread shows and
-        // writes nothing more.
+        int32_t room = out->can_write();
         if (stopping(session)) return;
-
-        auto add_pcm_first = the_plugin.add_pcm_first;
-        auto add_pcm_second = the_plugin.add_pcm_second;
-        if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
-            int timestamp = out->written_time();
-            if (add_pcm_first) add_pcm_first(output, 2, 16, timestamp);
-            if (add_pcm_second) add_pcm_second(output, 2, 16, timestamp);
+        if (room < decode_room_needed) {
+            platform_sleep_ms(idle_wait_ms);
+            continue;
         }
-        write_block(session, out, (char*)output, frames * 4);
+        if (xmp_play_buffer(session->context, output, decode_block_bytes, 1) < 0) {
+            if (!next_song(session)) rendered_all = 1;
+            continue;
+        }
+        deliver_block(session, out, output);
     }
-}
-
-static void drain_and_report(decode_session* session)
-{
-    if (stopping(session)) return;
-    output_module* out = the_plugin.output;
-    if (!out) return;
-    while (out->is_playing()) {
-        platform_sleep_ms(idle_wait_ms);
-        if (stopping(session)) return;
-    }
-    if (stopping(session)) return;
-    post_to_host(session, host_message_end_of_stream, 0);
 }
 
 int decode_thread(void* argument)
@@ -237,10 +348,7 @@ int decode_thread(void* argument)
         decode_session_borrow(&borrowed);
         session = &borrowed;
     }
-    if (!stopping(session)) {
-        render_until_end(session);
-        drain_and_report(session);
-    }
+    if (!stopping(session)) play_until_stopped(session);
     decode_session_release(session);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The decode thread: renders 576-frame blocks, runs the echo and the player's DSP and
-// visualisation, writes to the output, serves seek/song/settings requests.
+// visualisation, writes to the output, serves seek/song/settings requests until stopped,
+// also while the output drains the end and after it.
 #pragma once
 #include <stdint.h>
 

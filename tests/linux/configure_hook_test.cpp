@@ -219,3 +219,46 @@ TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's OK writes the settings while the decode thread renders and takes them: under
+// ThreadSanitizer every value the two threads share must be one it can see safely.
+TEST_F(ConfigureHook, SettingsWrittenWhileTheThreadRendersReachItSafely)
+{
+    std::string path = scratch.file("long.mmd2");
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd2, {10000, 20000});
+    tune.echo_type = 1;
+    tune.echo_depth = 2;
+    tune.echo_length = 80;
+    ASSERT_TRUE(write_med_file(path, tune));
+    test_output_options fast;
+    fast.clock = clock_realtime;
+    fast.realtime_speed = 8;
+    fast.capacity = 16384;
+    fast.keep_pcm = false;
+    test_host_install(test_host_options(), fast);
+    real_playback = true;
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_until([] { return test_events_count(ev_write) > 4; }, 5000));
+    for (int round = 0; round < 24; round++) {
+        configure(
+            [round](const headless_dialog_api* api, void* d) {
+                api->pick(d, settings_id_interpolation, round % 3);
+                api->pick(d, settings_id_separation, round % 4);
+                api->click(d, settings_id_amiga_filter);
+                if (round % 3 == 0) api->click(d, settings_id_play_all);
+            },
+            press_ok);
+    }
+    player_settings last = copy_current_settings();
+    ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+    EXPECT_TRUE(wait_until([&] { return playback.length_ms.load() == (last.play_all ? 30000 : 10000); }, 5000));
+    int writes = test_events_count(ev_write);
+    EXPECT_TRUE(wait_until([&] { return test_events_count(ev_write) > writes; }, 5000)) << "playback stalled";
+    test_host_uninstall();
+    real_playback = false;
+    EXPECT_EQ(playback.thread, nullptr);
+}
+
+}  // namespace

@@ -41,13 +41,35 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
 
     int song = o.start_song;
     int songs = info.num_sequences > 0 ? info.num_sequences : 1;
-    if (song != 0 || o.seek_ms > 0) {
+    int16_t block[576 * 2];
+    // What the plug-in played before it jumped: it sounds on into the jump (libxmp fades
+    // it out) but is not part of the result.
+    for (int64_t played = 0; played < o.played_before_jump; played += 576) {
+        if (xmp_play_buffer(context, block, sizeof block, 1) < 0) break;
+        echo_process(echo, block, 576);
+    }
+    if (song != 0 || o.seek_ms > 0 || o.played_before_jump > 0) {
         xmp_set_position(context, info.seq_data[song].entry_point);
         xmp_play_buffer(context, nullptr, 0, 0);
-        if (o.seek_ms > 0) xmp_seek_time(context, o.seek_ms);
-        xmp_play_buffer(context, nullptr, 0, 0);
+        echo_clear(echo);
     }
-    int16_t block[576 * 2];
+    if (o.seek_ms > 0) {
+        // libxmp goes to the start of the order that holds the time; the frames from there
+        // up to the time itself are rendered and dropped. The order starts at the earliest
+        // time that xmp_seek_time still sends to it (libxmp 4.5's frame information does not
+        // show it until the order plays).
+        int order = xmp_seek_time(context, o.seek_ms);
+        int order_ms = o.seek_ms;
+        while (order_ms > 0 && xmp_seek_time(context, order_ms - 1) == order) order_ms--;
+        xmp_seek_time(context, o.seek_ms);
+        xmp_play_buffer(context, nullptr, 0, 0);
+        int64_t drop = (int64_t)(o.seek_ms - order_ms) * 44100 / 1000;
+        while (drop > 0) {
+            int n = drop < 576 ? (int)drop : 576;
+            if (xmp_play_buffer(context, block, n * 4, 1) < 0) break;
+            drop -= n;
+        }
+    }
     while (max_frames < 0 || (int64_t)pcm.size() / 2 < max_frames) {
         if (xmp_play_buffer(context, block, sizeof block, 1) < 0) {
             if (!o.play_all || song + 1 >= songs) break;

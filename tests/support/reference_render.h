@@ -17,7 +17,10 @@ struct reference_options {
     bool hard_pan = false;     // channels 0, 255, 255, 0, ... after the load
     int echo_type = 0, echo_depth = 0, echo_length_ms = 0;
     int start_song = 0;
-    int seek_ms = 0;           // within start_song, as the plug-in seeks
+    int seek_ms = 0;           // within start_song, to the frame, as the plug-in seeks
+    // Frames played from the start of song 0 before the jump to start_song and seek_ms (whole
+    // blocks); the result begins at the jump.
+    int64_t played_before_jump = 0;
 };
 
 // Interleaved stereo samples; empty when libxmp cannot load or start the module.

@@ -24,6 +24,7 @@ struct output_double {
     int room_override = -1;
     bool refuse = false;
     bool hold_next = false;
+    test_event_kind hold_kind = ev_write;  // the call that hold_next holds
     bool holding = false;
     int64_t written = 0;        // bytes accepted since the last flush
     int64_t played = 0;         // bytes played since the last flush
@@ -77,6 +78,15 @@ int room_now(void)
     return out.room_override >= 0 ? out.room_override : buffer_room();
 }
 
+// Blocks the calling thread while a test holds this kind of call. Called with the lock held.
+void hold_if_asked(std::unique_lock<std::mutex>& lock, test_event_kind kind)
+{
+    if (!out.hold_next || out.hold_kind != kind) return;
+    out.hold_next = false;
+    out.holding = true;
+    out.released.wait(lock, [] { return !out.holding; });
+}
+
 int VQ_HOOK op_open(int rate, int channels, int bits, int buffer_ms, int prebuffer_ms)
 {
     std::lock_guard<std::mutex> hold(out.mutex);
@@ -100,11 +110,7 @@ void VQ_HOOK op_close(void)
 int VQ_HOOK op_write(char* bytes, int count)
 {
     std::unique_lock<std::mutex> hold(out.mutex);
-    if (out.hold_next) {
-        out.hold_next = false;
-        out.holding = true;
-        out.released.wait(hold, [] { return !out.holding; });
-    }
+    hold_if_asked(hold, ev_write);
     advance_clock();
     if (out.refuse || count > buffer_room() || count < 0) {
         record(ev_write_refused, count);
@@ -123,7 +129,8 @@ int VQ_HOOK op_write(char* bytes, int count)
 
 int VQ_HOOK op_can_write(void)
 {
-    std::lock_guard<std::mutex> hold(out.mutex);
+    std::unique_lock<std::mutex> hold(out.mutex);
+    hold_if_asked(hold, ev_can_write);
     advance_clock();
     int room = room_now();
     record(ev_can_write, room);
@@ -163,7 +170,8 @@ void VQ_HOOK op_set_pan(int pan)
 
 void VQ_HOOK op_flush(int time_ms)
 {
-    std::lock_guard<std::mutex> hold(out.mutex);
+    std::unique_lock<std::mutex> hold(out.mutex);
+    hold_if_asked(hold, ev_flush);
     record(ev_flush, time_ms);
     out.written = out.played = 0;
     out.base_ms = time_ms;
@@ -239,8 +247,14 @@ void test_output_refuse_writes(bool refuse)
 
 void test_output_hold_next_write(void)
 {
+    test_output_hold_next(ev_write);
+}
+
+void test_output_hold_next(test_event_kind kind)
+{
     std::lock_guard<std::mutex> hold(out.mutex);
     out.hold_next = true;
+    out.hold_kind = kind;
 }
 
 void test_output_release_writes(void)

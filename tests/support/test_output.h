@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/plugin_record.h"
+#include "support/test_events.h"
 
 enum test_clock { clock_instant, clock_manual, clock_realtime };
 
@@ -27,6 +28,7 @@ void test_output_reset(const test_output_options& options = test_output_options(
 void test_output_set_room(int bytes);          // can_write reports this; -1 back to the buffer's room
 void test_output_refuse_writes(bool refuse);   // write returns 1 and takes nothing
 void test_output_hold_next_write(void);        // the next write blocks until released
+void test_output_hold_next(test_event_kind kind);  // the same for ev_write, ev_can_write or ev_flush
 void test_output_release_writes(void);
 bool test_output_write_is_held(void);          // a write is blocked right now
 

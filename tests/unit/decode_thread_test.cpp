@@ -2,6 +2,9 @@
 // requests, against the test host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "playback/decode_session.h"
 #include "playback/decode_thread.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
@@ -168,10 +171,12 @@ TEST_F(DecodeThread, WithoutPlayAllOnlyTheFirstSongPlays)
 
 TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
 {
+    // A time past the end of the file plays its end.
     struct {
-        int32_t seek, song, offset, title_updates;
+        int32_t seek, song, offset, flush, title_updates;
     } cases[] = {
-        {999, 0, 999, 0}, {1000, 1, 0, 1}, {2999, 1, 1999, 1}, {3000, 2, 0, 1}, {7000, 2, 4000, 1}, {0, 0, 0, 0},
+        {999, 0, 999, 999, 0}, {1000, 1, 0, 1000, 1}, {2999, 1, 1999, 2999, 1},
+        {3000, 2, 0, 3000, 1}, {7000, 2, 3000, 6000, 1}, {0, 0, 0, 0, 0},
     };
     std::string path = three_songs();
     for (auto& c : cases) {
@@ -181,7 +186,7 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
         auto flushes = test_events_of(ev_flush);
-        EXPECT_EQ(flushes[0].a, c.seek);
+        EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_NE(flushes[0].thread, std::this_thread::get_id());
         EXPECT_EQ(playback.current_song.load(), c.song);
         EXPECT_EQ(the_plugin.length(), 6000);
@@ -192,7 +197,13 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         from.start_song = c.song;
         from.seek_ms = c.offset;
         std::vector<int16_t> expected = reference_render_frames(path, from, 576 * 8);
-        EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == head(expected, 576 * 8));
+        if (expected.empty()) {  // at the end: nothing more to play
+            test_output_set_room(-1);
+            ASSERT_TRUE(wait_for_end_of_stream(5000));
+            EXPECT_EQ(test_output_frames_written(), flushes[0].frames_written);
+        } else {
+            EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == head(expected, 576 * 8));
+        }
         stop_playback();
     }
 }
@@ -237,7 +248,11 @@ TEST_F(DecodeThread, SongRequestsStartTheSongAndFlushToItsPlace)
 
 TEST_F(DecodeThread, SingleSongSeeksStayInTheCurrentSong)
 {
-    std::string path = three_songs();
+    // Orders of 500 ms: the seek to 1500 renders nothing on its way, so the restart that
+    // follows sounds exactly like a fresh start.
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000});
+    tune.rows_per_block = 5;
+    std::string path = write_module("short_orders.med", tune);
     play_waiting(path);
     playback.song_request.exchange(1);
     ASSERT_TRUE(wait_for_flushes(1));
@@ -425,8 +440,24 @@ TEST_F(DecodeThread, StopDuringRefusedWritesGivesUpTheBlockWithoutDrainingOrPost
     EXPECT_EQ(test_events_count(ev_is_playing), 0) << "a stopped thread drained";
     EXPECT_EQ(test_events_count(ev_post), 0);
     EXPECT_EQ(test_events_count(ev_write), 0);
-    // Refused writes with room to spare are retried after 1 ms, not 10.
-    EXPECT_GE(test_events_count(ev_write_refused), 3);
+}
+
+TEST_F(DecodeThread, ARefusedWriteWithRoomToSpareIsRetriedAfterOneMillisecond)
+{
+    std::string path = three_songs();
+    test_host_install();
+    test_output_refuse_writes(true);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_until([] { return test_events_count(ev_write_refused) >= 1; }, 5000));
+    int before = test_events_count(ev_write_refused);
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int retries = test_events_count(ev_write_refused) - before;
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    stop_playback();
+    // 1-ms waits give close to one retry a millisecond, 10-ms waits a tenth of that; a
+    // quarter leaves room for a busy machine and still tells the two apart.
+    EXPECT_GE(retries, (int)took.count() / 4) << retries << " retries in " << took.count() << " ms";
 }
 
 TEST_F(DecodeThread, PlaysWithoutAnyOptionalHostService)
@@ -474,6 +505,281 @@ TEST_F(DecodeThread, PostTitleUpdateReachesTheMainWindowOnlyWhenThereIsOne)
     the_plugin.main_window = nullptr;
     post_title_update();
     EXPECT_EQ(test_events_count(ev_post), 1);
+}
+
+
+// The audio from `from` to the end of what was written.
+std::vector<int16_t> pcm_from(int64_t from)
+{
+    std::vector<int16_t> pcm = test_output_pcm();
+    if ((int64_t)pcm.size() < from * 2) return {};
+    return std::vector<int16_t>(pcm.begin() + from * 2, pcm.end());
+}
+
+TEST_F(DecodeThread, ASeekLandsOnTheTimeAskedForToTheFrame)
+{
+    // Songs of one block each: libxmp itself can only go back to a song's start.
+    struct {
+        const char* what;
+        int play_all;
+        int32_t seek, song, offset, flush, length;
+    } cases[] = {
+        {"within the song", 0, 2730, 0, 2730, 2730, 4000},
+        {"a time that is no whole frame", 0, 1234, 0, 1234, 1234, 4000},
+        {"play all, into the second song", 1, 5555, 1, 1555, 5555, 10000},
+        {"past the song's end: its end", 0, 9000, 0, 4000, 4000, 4000},
+        {"play all, past the file's end: its end", 1, 20000, 1, 6000, 10000, 10000},
+    };
+    std::string path = write_module("long_blocks.mmd1", one_block_songs(med_format_mmd1, {4000, 6000}));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        current_settings.play_all = c.play_all;
+        play_waiting(path);
+        the_plugin.set_output_time(c.seek);
+        ASSERT_TRUE(wait_for_flushes(1));
+        test_output_set_room(-1);
+        ASSERT_TRUE(wait_for_end_of_stream(10000));
+        auto flushes = test_events_of(ev_flush);
+        ASSERT_EQ(flushes.size(), 1u);
+        EXPECT_EQ(flushes[0].a, c.flush);
+        EXPECT_EQ(playback.current_song.load(), c.song);
+
+        reference_options from;
+        from.play_all = c.play_all != 0;
+        from.start_song = c.song;
+        from.seek_ms = c.offset;
+        std::vector<int16_t> after_seek = pcm_from(flushes[0].frames_written);
+        EXPECT_TRUE(after_seek == reference_render(path, from)) << "not the music from the time asked for";
+        // What is left of the song is written, give or take the last block's padding.
+        EXPECT_NEAR((double)after_seek.size() / 2, (c.length - c.flush) * 44.1, 576.0);
+        EXPECT_LE(the_plugin.output_time(), c.length + 14) << "the clock ran past the length";
+        stop_playback();
+    }
+}
+
+TEST_F(DecodeThread, TheEchoStartsEmptyAtASeekAndAtASongRequest)
+{
+    med_module_design tune = one_block_songs(med_format_mmd2, {2000, 3000});
+    tune.echo_type = 1;
+    tune.echo_depth = 1;
+    tune.echo_length = 100;
+    std::string path = write_module("echoed.mmd2", tune);
+    struct {
+        const char* what;
+        int32_t seek, song_request, song, offset;
+    } cases[] = {
+        {"seek", 1500, -1, 0, 1500},
+        {"song request", -1, 1, 1, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The output holds about 0.37 s: the thread renders that much, echo and all, and waits.
+        test_output_options manual;
+        manual.clock = clock_manual;
+        manual.capacity = 65536;
+        test_host_install(test_host_options(), manual);
+        ASSERT_EQ(play_file(path), 0);
+        ASSERT_TRUE(wait_for_idle_pass());
+        ASSERT_GT(test_output_frames_written(), 576 * 20);
+        if (c.seek >= 0) the_plugin.set_output_time(c.seek);
+        if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
+        ASSERT_TRUE(wait_for_flushes(1));
+        int64_t from = test_events_of(ev_flush)[0].frames_written;
+        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= from + 576 * 20; }, 5000));
+
+        reference_options expected;
+        expected.echo_type = 1;
+        expected.echo_depth = 1;
+        expected.echo_length_ms = 100;
+        expected.start_song = c.song;
+        expected.seek_ms = c.offset;
+        // The reference plays as much before it jumps the same way, and clears its echo.
+        expected.played_before_jump = from;
+        std::vector<int16_t> reference = reference_render_frames(path, expected, 576 * 20);
+        EXPECT_TRUE(head(pcm_from(from), 576 * 20) == reference) << "the echo carried sound from before the jump";
+        stop_playback();
+    }
+}
+
+TEST_F(DecodeThread, StopDuringTheFinalDrainReturnsAtOnceWithoutEndOfStream)
+{
+    std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {500}));
+    test_output_options manual;
+    manual.clock = clock_manual;  // nothing plays: the drain lasts until the stop
+    test_host_install(test_host_options(), manual);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) >= 3; }, 10000));
+    auto started = std::chrono::steady_clock::now();
+    stop_playback();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(playback.thread, nullptr);
+    EXPECT_EQ(posted(end_of_stream), 0);
+}
+
+TEST_F(DecodeThread, RequestsAtTheEndOfTheSongAreServedAndTheEndIsReportedAgain)
+{
+    struct {
+        const char* what;
+        bool after_the_end;  // else during the drain
+        int32_t seek, song_request, song, flush, length;
+    } cases[] = {
+        {"seek during the drain", false, 600, -1, 0, 600, 1000},
+        {"song during the drain", false, -1, 2, 2, 0, 3000},
+        {"seek after the end", true, 250, -1, 0, 250, 1000},
+        {"song after the end", true, -1, 1, 1, 0, 2000},
+    };
+    std::string path = three_songs();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_output_options manual;
+        manual.clock = clock_manual;
+        test_host_install(test_host_options(), manual);
+        ASSERT_EQ(play_file(path), 0);
+        ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) >= 2; }, 10000));
+        int ends_before = 0;
+        if (c.after_the_end) {
+            test_output_play(-1);
+            ASSERT_TRUE(wait_for_end_of_stream(5000));
+            ends_before = 1;
+        }
+        EXPECT_EQ(posted(end_of_stream), ends_before);
+        if (c.seek >= 0) the_plugin.set_output_time(c.seek);
+        if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
+        ASSERT_TRUE(wait_for_flushes(1)) << "the request was not served";
+        auto flush = test_events_of(ev_flush)[0];
+        EXPECT_EQ(flush.a, c.flush);
+        EXPECT_EQ(playback.current_song.load(), c.song);
+        EXPECT_EQ(the_plugin.length(), c.length);
+        // The new end is reported once, when the output has played it.
+        int polls = test_events_count(ev_is_playing);
+        ASSERT_TRUE(wait_until([&] { return test_events_count(ev_is_playing) >= polls + 2; }, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(posted(end_of_stream), ends_before) << "reported before the new end was played";
+        test_output_play(-1);
+        ASSERT_TRUE(wait_until([&] { return posted(end_of_stream) == ends_before + 1; }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(posted(end_of_stream), ends_before + 1);
+
+        reference_options from;
+        from.start_song = c.song;
+        from.seek_ms = c.flush;
+        std::vector<int16_t> after = pcm_from(flush.frames_written);
+        std::vector<int16_t> reference = reference_render(path, from);
+        ASSERT_EQ(after.size(), reference.size());
+        EXPECT_TRUE(std::equal(after.begin() + 576 * 2, after.end(), reference.begin() + 576 * 2));
+        EXPECT_LE(the_plugin.output_time(), c.length + 14);
+        stop_playback();
+    }
+}
+
+TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay)
+{
+    struct {
+        const char* what;
+        int play_all_before;
+        int32_t heard_in_song;  // ms of song 1 played when the setting changes
+        int32_t clock_after, length_after;
+    } cases[] = {
+        {"on in the second song", 0, 500, 1500, 6000},
+        {"off in the second song", 1, 700, 700, 2000},
+    };
+    std::string path = three_songs();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        current_settings.play_all = c.play_all_before;
+        test_output_options manual;
+        manual.clock = clock_manual;
+        test_host_install(test_host_options(), manual);
+        ASSERT_EQ(play_file(path), 0);
+        playback.song_request.exchange(1);
+        ASSERT_TRUE(wait_for_flushes(1));
+        test_event request = test_events_of(ev_flush)[0];
+        int32_t song_start = (int32_t)request.a;
+        int64_t heard_frames = (int64_t)c.heard_in_song * 441 / 10;
+        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= request.frames_written + heard_frames; },
+                               5000));
+        test_output_play(heard_frames * 4);
+        ASSERT_EQ(the_plugin.output_time(), song_start + c.heard_in_song);
+
+        player_settings changed = copy_current_settings();
+        changed.play_all = !c.play_all_before;
+        store_current_settings(&changed);
+        playback.settings_changed.exchange(1);
+        ASSERT_TRUE(wait_for_flushes(2));
+        auto flush = test_events_of(ev_flush)[1];
+        EXPECT_EQ(flush.a, c.clock_after);
+        EXPECT_EQ(the_plugin.output_time(), c.clock_after);
+        EXPECT_TRUE(wait_until([&] { return the_plugin.length() == c.length_after; }, 5000));
+
+        // The music goes on from the moment the listener had reached.
+        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= flush.frames_written + 576 * 8; }, 5000));
+        reference_options from;
+        from.start_song = 1;
+        from.seek_ms = c.heard_in_song;
+        from.play_all = changed.play_all != 0;
+        EXPECT_TRUE(head(pcm_from(flush.frames_written), 576 * 8) == reference_render_frames(path, from, 576 * 8));
+        stop_playback();
+    }
+}
+
+// stop_playback gives up a thread held in a host call; once released, the thread takes no
+// request, changes no song or length and calls the host no more.
+TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
+{
+    struct {
+        const char* what;
+        test_event_kind held;
+    } cases[] = {
+        {"held in the flush of a seek", ev_flush},
+        {"held in can_write", ev_can_write},
+    };
+    std::string path = write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000}));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stop_playback_wait_ms = 200;
+        test_output_options manual;
+        manual.clock = clock_manual;
+        manual.capacity = 65536;
+        test_host_install(test_host_options(), manual);
+        ASSERT_EQ(play_file(path), 0);
+        ASSERT_TRUE(wait_for_idle_pass());
+        test_output_hold_next(c.held);
+        if (c.held == ev_flush) the_plugin.set_output_time(3000);
+        ASSERT_TRUE(wait_until([] { return test_output_write_is_held(); }, 5000));
+        std::thread::id given_up = test_events_of(ev_can_write).back().thread;
+
+        auto started = std::chrono::steady_clock::now();
+        stop_playback();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+        ASSERT_EQ(decode_sessions_alive(), 1) << "the thread was not given up";
+
+        // What the player asks of the next playback meanwhile.
+        playback.seek_request.exchange(1000);
+        playback.song_request.exchange(0);
+        playback.settings_changed.exchange(1);
+        size_t before_release = test_events().size();
+        test_output_play(-1);  // room again: a thread that went on would render and write
+        test_output_release_writes();
+        ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 0; }, 5000)) << "it never ended";
+
+        EXPECT_EQ(playback.seek_request.load(), 1000);
+        EXPECT_EQ(playback.song_request.load(), 0);
+        EXPECT_EQ(playback.settings_changed.load(), 1);
+        EXPECT_EQ(playback.length_ms.load(), 0);
+        EXPECT_EQ(playback.current_song.load(), 0);
+        auto events = test_events();
+        int calls = 0;
+        for (size_t i = before_release; i < events.size(); i++)
+            if (events[i].thread == given_up) {
+                calls++;
+                EXPECT_EQ(events[i].kind, c.held) << "called the host after it was given up";
+            }
+        EXPECT_LE(calls, 1);
+        playback.seek_request.exchange(-1);
+        playback.song_request.exchange(-1);
+        playback.settings_changed.exchange(0);
+        stop_playback_wait_ms = 10000;
+    }
 }
 
 }  // namespace

@@ -421,25 +421,83 @@ TEST_F(host_program, song_choice_the_info_box_cannot_make_fails_clearly)
     }
 }
 
-TEST_F(host_program, seek_starts_the_recording_where_libxmp_seeks_to)
+// Plays FILE from SEEK_MS through the host program and checks the recording: the rest of
+// the song (give or take the last block), which is libxmp's rendering from the order's start
+// with the frames before the time dropped.
+void expect_recording_from(const process_result& r, const std::string& tune, const std::string& out, int seek_ms,
+                           int length_ms)
 {
-    // Ten orders of one second each: libxmp seeks to the start of an order.
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "seek to " + std::to_string(seek_ms) + " ms: the output clock stands at " +
+                                    std::to_string(seek_ms) + " ms"))
+        << r.out;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_NEAR((double)wav.pcm.size() / 2, (length_ms - seek_ms) * 44.1, 576) << "not the rest of the song";
+    reference_options from;
+    from.seek_ms = seek_ms;
+    std::vector<int16_t> expected = reference_render(tune, from);
+    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
+    int end = atoi(after(r.out, "end of stream at ").c_str());
+    EXPECT_NEAR(end, length_ms, 14) << r.out;
+}
+
+TEST_F(host_program, seek_to_the_start_of_an_order_records_from_there)
+{
+    // Ten orders of one second each.
     med_module_design plan = song_lengths(med_format_mmd1, {10000}, "Seek");
     plan.rows_per_block = plan.song_rows[0] / 10;
     std::string tune = module("seek.mmd1", plan);
     std::string out = wav_path("seek.wav");
     process_result r = host({"play", tune, "--out", out, "--seek", "4000"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(has_line(r.out, "seek to 4000 ms: the output clock stands at 4000 ms")) << r.out;
-    wav_file wav = read_wav(out);
-    ASSERT_TRUE(wav.valid) << wav.problem;
-    reference_options from_4000;
-    from_4000.seek_ms = 4000;
-    std::vector<int16_t> expected = reference_render(tune, from_4000);
-    // Whole blocks of 576 frames: the last one runs a little past the end of the song.
-    EXPECT_NEAR((double)expected.size() / 2, 6.0 * 44100, 576) << "the reference itself starts at the seek";
-    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
-    EXPECT_NEAR(atoi(after(r.out, "end of stream at ").c_str()), 10000, 14) << r.out;
+    expect_recording_from(r, tune, out, 4000, 10000);
+}
+
+TEST_F(host_program, seek_in_the_middle_of_a_long_block_records_from_that_time)
+{
+    // One block of 64 rows at 6 ticks and 125 BPM: 7680 ms, a new note on every row.
+    med_module_design plan = song_lengths(med_format_mmd1, {1000}, "Long block");
+    plan.tempo = 125;
+    plan.ticks_per_row = 6;
+    plan.song_rows = {64};
+    plan.rows_per_block = 64;
+    std::vector<med_cell> cells(64 * (size_t)plan.channels);
+    for (int row = 0; row < 64; row++) {
+        cells[(size_t)row * plan.channels].note = med_note(plan.format, 60 + row % 12);
+        cells[(size_t)row * plan.channels].instrument = 1;
+    }
+    plan.song_notes = {cells};
+    std::string tune = module("long-block.mmd1", plan);
+    for (int seek_ms : {5000, 1234}) {
+        SCOPED_TRACE(seek_ms);
+        std::string out = wav_path("long-block-" + std::to_string(seek_ms) + ".wav");
+        process_result r = host({"play", tune, "--out", out, "--seek", std::to_string(seek_ms)});
+        expect_recording_from(r, tune, out, seek_ms, 7680);
+    }
+}
+
+TEST_F(host_program, seek_into_corpus_modules_records_from_that_time)
+{
+    fs::path corpus = fs::path(VELLOQ_CORPUS_DIR) / "med";
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus.string();
+    // Modules of long patterns; each time lies within a pattern.
+    struct {
+        const char* file;
+        int length_ms, seek_ms;
+    } cases[] = {{"hold.med", 7680, 5111}, {"Inertiaload-1.med", 42240, 30007}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string tune = (corpus / c.file).string();
+        if (!fs::exists(tune)) GTEST_SKIP() << tune << " is not in the corpus";
+        xmp_context probe = xmp_create_context();
+        int loaded = xmp_load_module(probe, (char*)tune.c_str());
+        if (loaded == 0) xmp_release_module(probe);
+        xmp_free_context(probe);
+        if (loaded != 0) GTEST_SKIP() << "this libxmp does not load " << c.file;
+        std::string out = wav_path(std::string(c.file) + ".wav");
+        process_result r = host({"play", tune, "--out", out, "--seek", std::to_string(c.seek_ms)});
+        expect_recording_from(r, tune, out, c.seek_ms, c.length_ms);
+    }
 }
 
 TEST_F(host_program, pause_holds_the_clock_and_loses_no_audio)

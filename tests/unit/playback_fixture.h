@@ -27,6 +27,9 @@ protected:
     std::string write_module(const std::string& name, const med_module_design& tune);
     // Three songs of 1000, 2000 and 3000 ms.
     std::string three_songs(med_format format = med_format_mmd1);
+    // Songs of the given lengths, each one block long (so libxmp can seek only to a song's
+    // start), with a new note on every 100-ms row so that every moment sounds different.
+    med_module_design one_block_songs(med_format format, const std::vector<int>& lengths_ms);
     // Plays with the output reporting no room, so the decode thread waits at the top of its
     // loop; returns once it has done so.
     void play_waiting(const std::string& path, const test_host_options& host = test_host_options(),
@@ -64,6 +67,24 @@ inline std::string PlaybackFixture::three_songs(med_format format)
     med_module_design tune = med_design_with_song_lengths(format, {1000, 2000, 3000});
     EXPECT_EQ(tune.song_rows.size(), 3u);
     return write_module("three_songs.med", tune);
+}
+
+inline med_module_design PlaybackFixture::one_block_songs(med_format format, const std::vector<int>& lengths_ms)
+{
+    med_module_design tune = med_design_with_song_lengths(format, lengths_ms);
+    EXPECT_EQ(tune.song_rows.size(), lengths_ms.size());
+    int longest = 0;
+    for (int rows : tune.song_rows) longest = rows > longest ? rows : longest;
+    tune.rows_per_block = longest;
+    for (size_t song = 0; song < tune.song_rows.size(); song++) {
+        std::vector<med_cell> cells((size_t)tune.song_rows[song] * tune.channels);
+        for (int row = 0; row < tune.song_rows[song]; row++) {
+            cells[(size_t)row * tune.channels].note = med_note(format, 60 + (int)song * 3 + row % 12);
+            cells[(size_t)row * tune.channels].instrument = 1;
+        }
+        tune.song_notes.push_back(cells);
+    }
+    return tune;
 }
 
 inline void PlaybackFixture::play_waiting(const std::string& path, const test_host_options& host,

@@ -60,7 +60,12 @@ platform_thread* platform_thread_start(platform_thread_entry entry, void* argume
     t->finished.store(0);
     t->owners.store(2);
     pthread_mutex_init(&t->mutex, nullptr);
-    pthread_cond_init(&t->ended, nullptr);
+    // The stop's bounded wait counts on a clock that no one can set.
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&t->ended, &attributes);
+    pthread_condattr_destroy(&attributes);
     if (pthread_create(&t->id, nullptr, thread_trampoline, t) != 0) {
         pthread_mutex_destroy(&t->mutex);
         pthread_cond_destroy(&t->ended);
@@ -74,7 +79,7 @@ int platform_thread_wait(platform_thread* t, int timeout_ms)
 {
     if (!t) return 1;
     struct timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += timeout_ms / 1000;
     deadline.tv_nsec += (long)(timeout_ms % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -105,7 +110,7 @@ void platform_sleep_ms(int milliseconds)
 {
     if (milliseconds < 0) milliseconds = 0;
     struct timespec span = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&span, &span) != 0 && errno == EINTR) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &span, &span) == EINTR) {
     }
 }
 
