@@ -455,8 +455,11 @@ TEST_F(host_program, all_plays_every_song_for_this_run_only)
 
 TEST_F(host_program, forty_songs_are_listed_and_each_plays)
 {
-    // More songs than libxmp before 4.6 kept (16); each song has a tone of its own.
-    std::string tune = module("forty.mmd1", song_lengths(med_format_mmd1, std::vector<int>(40, 1000), "Forty"));
+    // More songs than libxmp before 4.6 kept (16); each song has a tone of its own. The first is
+    // long enough for the info box's choice to be served while it plays.
+    std::vector<int> lengths(40, 1000);
+    lengths[0] = 5000;
+    std::string tune = module("forty.mmd1", song_lengths(med_format_mmd1, lengths, "Forty"));
     std::string out = wav_path("forty.wav");
     process_result r = host({"play", tune, "--out", out, "--song", "40"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -473,14 +476,14 @@ TEST_F(host_program, forty_songs_are_listed_and_each_plays)
 
     r = host({"play", tune, "--out", out, "--all"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(after(r.out, "title: "), "Forty (0:40, 40000 ms)");
+    EXPECT_EQ(after(r.out, "title: "), "Forty (0:44, 44000 ms)");
     EXPECT_EQ(after(r.out, "title updates: "), "39");
     wav = read_wav(out);
     ASSERT_TRUE(wav.valid) << wav.problem;
     reference_options all;
     all.play_all = true;
     expected = reference_render(tune, all);
-    EXPECT_NEAR((double)expected.size() / 2, 40.0 * 44100, 576);
+    EXPECT_NEAR((double)expected.size() / 2, 44.0 * 44100, 576);
     EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
 }
 
