@@ -483,7 +483,8 @@ TEST_F(host_program, forty_songs_are_listed_and_each_plays)
     reference_options all;
     all.play_all = true;
     expected = reference_render(tune, all);
-    EXPECT_NEAR((double)expected.size() / 2, 44.0 * 44100, 576);
+    // Every song ends within its last block of 576 frames.
+    EXPECT_NEAR((double)expected.size() / 2, 44.0 * 44100, 40 * 576);
     EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
 }
 
