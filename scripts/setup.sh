@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Everything the project needs on a Debian 12 machine: compilers (native and mingw-w64 for
-# 32-bit Windows), CMake, GoogleTest, Google Benchmark, Wine with its 32-bit half, Xvfb, and
-# libxmp for both builds (scripts/fetch-libxmp.sh, scripts/build-libxmp-windows.sh).
+# What the project needs on a Debian 12 machine, in two steps:
+#   scripts/setup.sh play   what building and playing natively needs: the compiler, CMake, make
+#                           and the native libxmp (scripts/fetch-libxmp.sh)
+#   scripts/setup.sh [test] all of that, and what the tests need: GoogleTest, Google Benchmark,
+#                           mingw-w64 for 32- and 64-bit Windows, Wine (its 32- and 64-bit
+#                           halves), Xvfb, and the Windows libxmp (scripts/build-libxmp-windows.sh)
 # Idempotent and quick when everything is there; installing needs root. The machine's apt
 # sources are never changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-test}
 
-packages=(
-  cmake make g++
+play_packages=(
+  cmake make g++ ca-certificates debian-archive-keyring
+)
+test_packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   xvfb xauth x11-apps imagemagick
-  dpkg-dev xz-utils ca-certificates debian-archive-keyring
+  dpkg-dev xz-utils
 )
+case $what in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then
@@ -32,7 +44,7 @@ installed() {
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
 }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$what" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture (for wine32)"
   as_root dpkg --add-architecture i386
   need_update=1
@@ -54,4 +66,6 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
 fi
 
 "$root/scripts/fetch-libxmp.sh"
-"$root/scripts/build-libxmp-windows.sh"
+if [ "$what" = test ]; then
+  "$root/scripts/build-libxmp-windows.sh" i686
+fi

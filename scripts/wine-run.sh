@@ -19,7 +19,7 @@ velloq_wine_prefix || exit 1
 # output; a file instead of our caller's pipe keeps them from holding that pipe open (CTest
 # would wait for it to close).
 out=$(mktemp "${TMPDIR:-/tmp}/velloq-wine.XXXXXX")
-wine "$@" >"$out" 2>&1
+"$velloq_wine" "$@" >"$out" 2>&1
 rc=$?
 cat "$out"
 # A program ended from outside (its wineserver killed) leaves wine with status 0; a test

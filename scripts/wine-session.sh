@@ -15,7 +15,7 @@ fi
 velloq_wine_prefix || exit 1
 wineserver -p >/dev/null 2>&1
 # Start Wine's background processes now, detached from the command's output.
-wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+"$velloq_wine" cmd.exe /c exit >/dev/null 2>&1 </dev/null
 "$@"
 rc=$?
 wineserver -k >/dev/null 2>&1

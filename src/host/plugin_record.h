@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define VQ_HOOK __cdecl  // the player calls every hook and host service with cdecl
 #else
@@ -99,6 +101,15 @@ VQ_OP_AT(pause, 6); VQ_OP_AT(set_volume, 7); VQ_OP_AT(set_pan, 8); VQ_OP_AT(flus
 VQ_OP_AT(written_time, 11);
 static_assert(sizeof(output_module) == 20 * sizeof(void*), "nine words and eleven operations");
 #undef VQ_OP_AT
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The player itself is a 32-bit program: 4-byte slots, and every hook called with cdecl. The
+// 64-bit Windows build (for tests only) cannot hold these.
+static_assert(sizeof(void*) == 4 && sizeof(plugin_record) == 152 && sizeof(output_module) == 80, "4-byte slots");
+static_assert(std::is_same<decltype(plugin_record::play), int(__cdecl*)(const char16_t*)>::value &&
+                  std::is_same<decltype(output_module::write), int(__cdecl*)(char*, int)>::value,
+              "the player calls hooks with cdecl");
+#endif
 
 // The one record handed to the player; hooks of every subsystem are filled in statically.
 extern plugin_record the_plugin;

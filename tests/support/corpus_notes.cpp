@@ -29,10 +29,6 @@ bool corpus_figures_for_linked_libxmp(const corpus_module& noted, const std::str
                                       char type_buffer[64], std::string* reason)
 {
     *figures = noted;
-    if (strcmp(noted.file, "mmdc.TTUNE") == 0 && xmp_vercode < 0x040600) {
-        *reason = std::string("packed MMDC modules need libxmp 4.6 or later; this is ") + xmp_version;
-        return false;
-    }
     if (xmp_vercode == 0x040704) return true;
     xmp_context plain = xmp_create_context();
     if (xmp_load_module(plain, (char*)path.c_str()) != 0) {

@@ -52,7 +52,7 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
     corpus_module expected;
     char type[64];
     std::string reason;
-    if (!corpus_figures_for_linked_libxmp(m, file.string(), &expected, type, &reason)) GTEST_SKIP() << reason;
+    ASSERT_TRUE(corpus_figures_for_linked_libxmp(m, file.string(), &expected, type, &reason)) << reason;
     std::u16string path = u16_path(file);
     fs::path start = fs::current_path();
 
@@ -150,10 +150,6 @@ TEST(CorpusMalformed, DamagedFilesEndCleanly)
     int loaded = 0;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        if (xmp_vercode < 0x040700 && file.filename() == "load_med4_invalid_sample5.med") {
-            printf("passed over: libxmp %s crashes inside its own loader on this file\n", xmp_version);
-            continue;
-        }
         std::u16string path = u16_path(file);
         recognize_file(path.c_str());
         med_mix_info mix;

@@ -601,6 +601,41 @@ TEST_F(host_program, all_plays_every_song_for_this_run_only)
     EXPECT_EQ(after_run, user_settings) << "the user's settings file is put back";
 }
 
+TEST_F(host_program, forty_songs_are_listed_and_each_plays)
+{
+    // More songs than libxmp before 4.6 kept (16); each song has a tone of its own. The first is
+    // long enough for the info box's choice to be served while it plays.
+    std::vector<int> lengths(40, 1000);
+    lengths[0] = 5000;
+    std::string tune = module("forty.mmd1", song_lengths(med_format_mmd1, lengths, "Forty"));
+    std::string out = wav_path("forty.wav");
+    process_result r = host({"play", tune, "--out", out, "--song", "40"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "songs: "), "40");
+    EXPECT_TRUE(has_line(r.out, "  Song 40  (0:01)")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "title: Forty (40/40) (0:01, 1000 ms)")) << r.out;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options last;
+    last.start_song = 39;
+    std::vector<int16_t> expected = reference_render(tune, last);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(same_after_first_block(wav.pcm, expected)) << difference(wav.pcm, expected);
+
+    r = host({"play", tune, "--out", out, "--all"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(after(r.out, "title: "), "Forty (0:44, 44000 ms)");
+    EXPECT_EQ(after(r.out, "title updates: "), "39");
+    wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options all;
+    all.play_all = true;
+    expected = reference_render(tune, all);
+    // Every song ends within its last block of 576 frames.
+    EXPECT_NEAR((double)expected.size() / 2, 44.0 * 44100, 40 * 576);
+    EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+}
+
 TEST_F(host_program, dsp_and_visualisation_hooks_see_every_block)
 {
     std::string tune = module("hooks.mmd1", song_lengths(med_format_mmd1, {1000}, "Hooks"));

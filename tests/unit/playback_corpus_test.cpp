@@ -3,8 +3,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <xmp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -39,17 +37,6 @@ std::vector<std::string> files_in(const std::string& folder)
     return files;
 }
 
-// The corpus notes are libxmp 4.7.4's; an older libxmp may not load some files at all.
-bool older_libxmp_cannot_load(const std::string& file)
-{
-    if (xmp_vercode >= 0x040704) return false;
-    xmp_context plain = xmp_create_context();
-    int loaded = xmp_load_module(plain, (char*)file.c_str());
-    xmp_free_context(plain);
-    if (loaded != 0) printf("passed over: libxmp %s cannot load %s itself\n", xmp_version, file.c_str());
-    return loaded != 0;
-}
-
 class PlaybackCorpus : public ::testing::Test {
 protected:
     void TearDown() override { test_host_uninstall(); }
@@ -61,16 +48,10 @@ TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_folder("med");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        if (older_libxmp_cannot_load(file)) continue;
         test_output_options fast;
         fast.clock = clock_instant;
         test_host_install(test_host_options(), fast);
         int started = play_file(file);
-        if (started != 0 && xmp_vercode != 0x040704) {
-            // An older libxmp (the Windows build's, say) does not read every file of the corpus.
-            printf("libxmp %s does not load %s\n", xmp_version, file.c_str());
-            continue;
-        }
         ASSERT_EQ(started, 0);
         ASSERT_TRUE(wait_for_end_of_stream(120000)) << "no end of stream";
         EXPECT_EQ(posted(host_message_end_of_stream), 1);
@@ -82,13 +63,9 @@ TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
         probe_med_mix(wide.c_str(), &mix);
         if (mix.echo_type == 0) {
             std::vector<int16_t> expected = reference_render(file, reference_options());
-            if (expected.empty() && xmp_vercode != 0x040704) {
-                // libxmp 4.5 refuses some files by name that it reads from an open stream.
-                printf("libxmp %s does not load %s by name: no reference\n", xmp_version, file.c_str());
-            } else {
-                EXPECT_EQ(pcm.size(), expected.size());
-                EXPECT_TRUE(pcm == expected) << "the output differs from libxmp's own rendering";
-            }
+            ASSERT_FALSE(expected.empty()) << "libxmp does not render the file itself";
+            EXPECT_EQ(pcm.size(), expected.size());
+            EXPECT_TRUE(pcm == expected) << "the output differs from libxmp's own rendering";
         }
         stop_playback();
         EXPECT_EQ(playback.context, nullptr);
@@ -100,8 +77,6 @@ TEST_F(PlaybackCorpus, DamagedModulesPlayToTheirEndOrAreRefused)
 {
     auto files = files_in(corpus_folder("malformed"));
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_folder("malformed");
-    if (xmp_vercode < 0x040700)
-        GTEST_SKIP() << "damaged modules corrupt memory inside libxmp " << xmp_version << "; 4.7 refuses or plays them";
     int played = 0, refused = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);

@@ -20,9 +20,13 @@ extern "C" plugin_record* VQ_HOOK winampGetInModule2(void);
 
 TEST(PluginRecord, DescriptionOfTheReleaseBuild)
 {
-    if (strcmp(XMP_VERSION, "4.7.4") != 0)
-        GTEST_SKIP() << "built with libxmp " XMP_VERSION "; the release describes itself with 4.7.4";
+    // The Windows plug-in is built on libxmp's 4.7.1 release archive; the native build takes
+    // Debian's 4.7.4.
+#ifdef _WIN32
+    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.1)");
+#else
     EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.4)");
+#endif
 }
 
 TEST(PluginRecord, LibrarySlots)

@@ -1,11 +1,29 @@
 # Checks the facts a player relies on when it loads velloq.dll, from objdump's view of the file:
-#   cmake -DOBJDUMP=... -DDLL=path -DNAME=velloq.dll -DEXPORT=winampGetInModule2 -P check_dll.cmake
-# Every fact is printed as PASS or FAIL; any FAIL makes the script fail.
+#   cmake -DOBJDUMP=... -DDLL=path -DNAME=velloq.dll -DEXPORT=winampGetInModule2
+#         [-DMACHINE=i386|x86-64] [-DDESCRIPTION=text] -P check_dll.cmake
+# MACHINE is i386 (the player's) unless given; DESCRIPTION, when given, is a UTF-16 text the file
+# must hold. Every fact is printed as PASS or FAIL; any FAIL makes the script fail.
 foreach(_v OBJDUMP DLL NAME EXPORT)
   if(NOT DEFINED ${_v})
     message(FATAL_ERROR "check_dll.cmake needs -D${_v}=...")
   endif()
 endforeach()
+if(NOT DEFINED MACHINE)
+  set(MACHINE i386)
+endif()
+if(MACHINE STREQUAL "i386")
+  set(_format "pei-i386")
+  set(_arch "i386")
+  set(_magic "010b[ \t]+\\(PE32\\)")
+  set(_kind "PE32 i386 DLL")
+elseif(MACHINE STREQUAL "x86-64")
+  set(_format "pei-x86-64")
+  set(_arch "i386:x86-64")
+  set(_magic "020b[ \t]+\\(PE32\\+\\)")
+  set(_kind "PE32+ x86-64 DLL")
+else()
+  message(FATAL_ERROR "MACHINE is i386 or x86-64, not '${MACHINE}'")
+endif()
 
 # Libraries that every Windows installation has; anything else would have to ship beside the
 # plug-in (the compiler's runtime, libxmp) and is a fault.
@@ -27,13 +45,13 @@ if(NOT _rc EQUAL 0)
   set(_dump "")
 endif()
 
-# PE32 for i386, and a DLL.
+# The machine's PE format, and a DLL.
 set(_pe OFF)
-if(_dump MATCHES "file format pei-i386" AND _dump MATCHES "architecture: i386"
-   AND _dump MATCHES "\nMagic[ \t]+010b[ \t]+\\(PE32\\)" AND _dump MATCHES "\nCharacteristics 0x[0-9a-fA-F]+\n([ \t][^\n]*\n)*[ \t]+DLL\n")
+if(_dump MATCHES "file format ${_format}\n" AND _dump MATCHES "architecture: ${_arch}," AND _dump MATCHES "\nMagic[ \t]+${_magic}"
+   AND _dump MATCHES "\nCharacteristics 0x[0-9a-fA-F]+\n([ \t][^\n]*\n)*[ \t]+DLL\n")
   set(_pe ON)
 endif()
-fact(_pe "PE32 i386 DLL")
+fact(_pe "${_kind}")
 
 # The export directory's own name.
 set(_name "")
@@ -89,6 +107,22 @@ if(NOT _imported)
   set(_imports_ok OFF)  # an unreadable file has no import table to trust
 endif()
 fact(_imports_ok "imports only system libraries ('${_imported}')")
+
+# The description the player lists, as the UTF-16 text it is stored as.
+if(DEFINED DESCRIPTION)
+  string(HEX "${DESCRIPTION}" _text_hex)
+  string(REGEX REPLACE "(..)" "\\100" _utf16_hex "${_text_hex}")
+  file(READ "${DLL}" _bytes HEX)
+  string(FIND "${_bytes}" "${_utf16_hex}0000" _at)
+  set(_described OFF)
+  if(_at GREATER -1)
+    math(EXPR _odd "${_at} % 2")
+    if(_odd EQUAL 0)
+      set(_described ON)
+    endif()
+  endif()
+  fact(_described "holds the description '${DESCRIPTION}'")
+endif()
 
 if(_failures GREATER 0)
   message(FATAL_ERROR "${DLL}: ${_failures} fact(s) do not hold")

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -13,14 +15,22 @@ namespace {
 #define VQ_WIDEN2(text) L##text
 #define VQ_WIDEN(text) VQ_WIDEN2(text)
 
+// VELLOQ_CHECKED_DLL names another file to read the resources of (the shipped 32-bit plug-in,
+// from a 64-bit test program); the entry point is always this build's own plug-in's.
+std::wstring resource_file()
+{
+    const wchar_t* other = _wgetenv(L"VELLOQ_CHECKED_DLL");
+    return other && *other ? other : VQ_WIDEN(VELLOQ_PLUGIN_FILE);
+}
+
 std::wstring plugin_path() { return VQ_WIDEN(VELLOQ_PLUGIN_FILE); }
 
 std::vector<unsigned char> version_block()
 {
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(plugin_path().c_str(), &ignored);
+    DWORD size = GetFileVersionInfoSizeW(resource_file().c_str(), &ignored);
     std::vector<unsigned char> block(size);
-    if (size == 0 || !GetFileVersionInfoW(plugin_path().c_str(), 0, size, block.data())) block.clear();
+    if (size == 0 || !GetFileVersionInfoW(resource_file().c_str(), 0, size, block.data())) block.clear();
     return block;
 }
 
@@ -43,7 +53,7 @@ std::string narrow(const std::wstring& text) { return std::string(text.begin(), 
 TEST(DllVersionResource, StringTableForUsEnglishUnicode)
 {
     std::vector<unsigned char> block = version_block();
-    ASSERT_FALSE(block.empty()) << "no version resource in " << narrow(plugin_path());
+    ASSERT_FALSE(block.empty()) << "no version resource in " << narrow(resource_file());
     struct {
         const wchar_t* name;
         const wchar_t* value;
@@ -87,7 +97,7 @@ TEST(DllVersionResource, FixedPartNamesVersionOneAndADll)
 
 TEST(DllManifest, IsResourceTwoAndRunsAsInvoker)
 {
-    HMODULE data = LoadLibraryExW(plugin_path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE data = LoadLibraryExW(resource_file().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(data, nullptr);
     HRSRC found = FindResourceW(data, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24));
     ASSERT_NE(found, nullptr) << "no RT_MANIFEST resource with ID 2";

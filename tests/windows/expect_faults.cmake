@@ -1,8 +1,17 @@
 # Runs check_dll.cmake on files that break its facts and requires each fault to be reported:
-#   cmake -DOBJDUMP=... -DFAULTY=faulty.dll -DNOT_PE=some-text-file -P expect_faults.cmake
+#   cmake -DOBJDUMP=... -DMACHINE=i386|x86-64 -DFAULTY=faulty.dll -DNOT_PE=some-text-file -P expect_faults.cmake
+# FAULTY is built for MACHINE.
 set(_failures 0)
-function(expect_report _file _expected_lines)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${_file} -DNAME=velloq.dll
+if(MACHINE STREQUAL "x86-64")
+  set(_kind "PE32\\+ x86-64 DLL")
+  set(_other "-DMACHINE=i386")
+else()
+  set(_kind "PE32 i386 DLL")
+  set(_other "-DMACHINE=x86-64")
+endif()
+function(expect_report _file _machine _expected_lines)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${_file} -DNAME=velloq.dll ${_machine}
+                          "-DDESCRIPTION=Quaverly v1.0 (libxmp 4.7.1)"
                           -DEXPORT=winampGetInModule2 -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
   set(_all "${_out}${_err}")
@@ -21,14 +30,17 @@ function(expect_report _file _expected_lines)
   endif()
 endfunction()
 
-expect_report(${FAULTY} "export directory name;only export;imports only system libraries")
-expect_report(${NOT_PE} "PE32 i386 DLL;export directory name;only export;imports only system libraries")
-# The faulty library is a proper PE32 DLL: only the other facts may fail.
-execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${FAULTY} -DNAME=velloq.dll
+expect_report(${FAULTY} -DMACHINE=${MACHINE}
+              "export directory name;only export;imports only system libraries;holds the description")
+expect_report(${NOT_PE} -DMACHINE=${MACHINE} "${_kind};export directory name;only export;imports only system libraries")
+# A DLL for the other machine is not taken for this one.
+expect_report(${FAULTY} ${_other} "PE32")
+# The faulty library is a proper DLL for its machine: only the other facts may fail.
+execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${FAULTY} -DNAME=velloq.dll -DMACHINE=${MACHINE}
                         -DEXPORT=winampGetInModule2 -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-if(NOT "${_out}${_err}" MATCHES "PASS: PE32 i386 DLL")
-  message("check_dll.cmake did not recognise ${FAULTY} as a PE32 i386 DLL")
+if(NOT "${_out}${_err}" MATCHES "PASS: ${_kind}")
+  message("check_dll.cmake did not recognise ${FAULTY} as a ${MACHINE} DLL")
   set(_failures 1)
 endif()
 if(_failures)

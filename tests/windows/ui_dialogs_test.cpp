@@ -454,6 +454,7 @@ TEST_F(UiDialogs, AboutBox)
                       L"Plays MED 1.12 through OctaMED Soundstudio (MMD0-MMD3, MMDC),"
                       L"including synth and hybrid instruments, using libxmp " + wide(std::u16string(u"" XMP_VERSION)) +
                           L" (MIT).OctaMED was written by Vantor.MIDI-out instruments are not rendered as Amiga audio.");
+    EXPECT_EQ(std::string(XMP_VERSION), "4.7.1") << "the Windows build has another libxmp";
 }
 
 }  // namespace

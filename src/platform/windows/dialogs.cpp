@@ -2,11 +2,19 @@
 // dialog manager.
 #include <windows.h>
 
+#include <type_traits>
+
 #include "platform/platform.h"
 
 // Dialog procedures are declared with the window system's calling convention and argument
 // sizes, so ours are DLGPROCs.
 static_assert(sizeof(uintptr_t) == sizeof(WPARAM) && sizeof(intptr_t) == sizeof(LPARAM), "message words");
+#if !defined(_WIN64)
+// 32-bit Windows calls dialog procedures with __stdcall; another convention would unbalance the
+// stack on every message. (64-bit Windows has one convention.)
+static_assert(std::is_same<platform_dialog_proc, intptr_t(__stdcall*)(void*, unsigned, uintptr_t, intptr_t)>::value,
+              "dialog procedures are __stdcall");
+#endif
 
 intptr_t platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
                                       platform_dialog_proc procedure, intptr_t init_parameter)
