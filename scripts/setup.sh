@@ -15,6 +15,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils ca-certificates debian-archive-keyring
+  zip unzip
 )
 
 as_root() {
