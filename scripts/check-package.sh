@@ -3,26 +3,33 @@
 #   scripts/check-package.sh ZIP BUILD-DIR
 # BUILD-DIR is the Windows Release build the zip was made from (build/package). Checked: the
 # entries and their checksums, the licences, the DLL's PE facts (tests/windows/check_dll.cmake),
-# no debug sections, no time stamp; then under Wine: the version resource and the manifest
-# (the dll_resources_test program), the description naming the libxmp it was built with, and
-# playing a module through the host program. Every check prints PASS or FAIL.
+# no debug sections or symbols, no link time; then under Wine: the version resource and the
+# manifest (the dll_resources_test program), the description naming the libxmp it was built
+# with, and a module played through the host program. Every check prints PASS or FAIL.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 zip_file=$1
 build=$2
 part=${3:-all}  # "wine": only the checks under Wine (inside the Wine session started below)
 objdump=i686-w64-mingw32-objdump
+entries="velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS"
 
 failures=0
-fact() {  # fact OK WHAT
-  if [ "$1" = 1 ]; then
-    echo "PASS: $2"
+# check WHAT COMMAND...: the fact WHAT holds when COMMAND succeeds; fails when it does not.
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "PASS: $what"
   else
-    echo "FAIL: $2"
+    echo "FAIL: $what"
     failures=$((failures + 1))
+    return 1
   fi
 }
-holds() { "$@" >/dev/null 2>&1 && echo 1 || echo 0; }
+same() { [ "$1" = "$2" ]; }
+has() { grep -q "$1" "$2"; }
+lacks() { ! grep -q "$1" <<<"$2"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velloq-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -30,67 +37,57 @@ unzip -q "$zip_file" -d "$work/zip" || { echo "FAIL: $zip_file is not a readable
 dll="$work/zip/velloq.dll"
 
 static_checks() {
-# ---- what is inside ----------------------------------------------------------------------------
-listed=$(unzip -Z1 "$zip_file" | tr '\n' ' ')
-fact "$([ "$listed" = "velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS " ] && echo 1 || echo 0)" \
-  "entries are velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS ($listed)"
-fact "$(cd "$work/zip" && holds sha256sum -c --strict SHA256SUMS)" "SHA256SUMS matches the other files"
-fact "$([ "$(cd "$work/zip" && cut -d' ' -f3 SHA256SUMS | tr '\n' ' ')" = "velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt " ] \
-  && echo 1 || echo 0)" "SHA256SUMS covers each of the other files"
-fact "$(holds grep -q 'Copyright (c) 2026 the velloq developers' "$work/zip/LICENSE.txt")" "LICENSE.txt is the project's licence"
-fact "$(holds grep -qi 'libxmp' "$work/zip/libxmp-COPYING.txt")" "libxmp-COPYING.txt is libxmp's licence"
-fact "$(holds grep -q 'Permission is hereby granted' "$work/zip/libxmp-COPYING.txt")" "libxmp-COPYING.txt grants the MIT permissions"
-fact "$(holds grep -q 'Plugins' "$work/zip/README.txt")" "README.txt says where the DLL goes"
+  local listed summed sections stamp
+  listed=$(unzip -Z1 "$zip_file" | tr '\n' ' ')
+  check "entries are $entries (${listed% })" same "${listed% }" "$entries"
+  summed=$(cut -d' ' -f3 "$work/zip/SHA256SUMS" | tr '\n' ' ')
+  check "SHA256SUMS covers the other files (${summed% })" same "${summed% }" "${entries% SHA256SUMS}"
+  check "SHA256SUMS matches them" eval '(cd "$work/zip" && sha256sum -c --strict --quiet SHA256SUMS)'
+  check "LICENSE.txt is the project's licence" has 'Copyright (c) 2026 the velloq developers' "$work/zip/LICENSE.txt"
+  check "libxmp-COPYING.txt is libxmp's licence" has 'Extended Module Player' "$work/zip/libxmp-COPYING.txt"
+  check "libxmp-COPYING.txt grants the MIT permissions" has 'Permission is hereby granted' "$work/zip/libxmp-COPYING.txt"
+  check "README.txt says where the DLL goes" has "Winamp's Plugins folder" "$work/zip/README.txt"
 
-# ---- the DLL as a file -----------------------------------------------------------------------
-if cmake -DOBJDUMP="$objdump" -DDLL="$dll" -DNAME=velloq.dll -DEXPORT=winampGetInModule2 \
-     -P "$root/tests/windows/check_dll.cmake"; then
-  fact 1 "PE facts of velloq.dll (tests/windows/check_dll.cmake)"
-else
-  fact 0 "PE facts of velloq.dll (tests/windows/check_dll.cmake)"
-fi
-sections=$("$objdump" -h "$dll" 2>/dev/null | awk '$1 ~ /^[0-9]+$/ { print $2 }' | tr '\n' ' ')
-fact "$([ -n "$sections" ] && ! echo " $sections" | grep -q ' \.debug' && echo 1 || echo 0)" "no debug sections ($sections)"
-fact "$("$objdump" -t "$dll" 2>/dev/null | grep -q '^\[' && echo 0 || echo 1)" "no symbol table"
-stamp=$("$objdump" -p "$dll" 2>/dev/null | sed -n 's/^Time\/Date[ \t]*//p' | head -n1)
-fact "$(echo "$stamp" | grep -q '1970' && echo 1 || echo 0)" "no link time in the PE header ($stamp)"
-fact "$(cmp -s "$dll" "$build/src/velloq.dll" && echo 1 || echo 0)" "velloq.dll is the build's own $build/src/velloq.dll"
+  check "PE facts of velloq.dll (tests/windows/check_dll.cmake)" cmake -DOBJDUMP="$objdump" -DDLL="$dll" \
+    -DNAME=velloq.dll -DEXPORT=winampGetInModule2 -P "$root/tests/windows/check_dll.cmake"
+  sections=$("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ { printf "%s ", $2 }')
+  check "sections ${sections% } (none for debugging)" eval '[ -n "$sections" ] && lacks "\.debug" "$sections"'
+  check "no symbol table" lacks '^\[' "$("$objdump" -t "$dll" 2>&1)"
+  stamp=$("$objdump" -p "$dll" | sed -n 's/^Time\/Date\t\+//p')
+  check "no link time in the PE header ($stamp)" same "$stamp" "Thu Jan  1 00:00:00 1970"
+  check "velloq.dll is the build's own $build/src/velloq.dll" cmp -s "$dll" "$build/src/velloq.dll"
 }
 
-# ---- the DLL at work, under Wine ---------------------------------------------------------------
 under_wine() {
   local host="$build/tools/host/velloq_host.exe" wine_run="$root/scripts/wine-run.sh"
-  local out
+  local out version module wav size
+
+  # The version resource and the manifest, by the test program of the test build, run on the
+  # build's DLL, which the static checks found to be the packaged one.
   (cd "$build" && ctest --output-on-failure -R '^dll_resources_test$') >"$work/ctest.log" 2>&1
-  local passed=0
-  grep -q '100% tests passed, 0 tests failed out of 1' "$work/ctest.log" && passed=1
-  [ $passed = 1 ] || cat "$work/ctest.log"
-  fact $passed "version resource and manifest (dll_resources_test)"
+  check "version resource and manifest (dll_resources_test)" \
+    has '100% tests passed, 0 tests failed out of 1' "$work/ctest.log" || cat "$work/ctest.log"
 
-  local version
-  version=$(sed -n 's/^#define XMP_VERSION "\(.*\)"/\1/p' "$(grep -E '^LIBXMP_INCLUDE_DIR:' "$build/CMakeCache.txt" | cut -d= -f2)/xmp.h")
+  version=$(sed -n 's/^#define XMP_VERSION "\(.*\)"/\1/p' \
+    "$(sed -n 's/^LIBXMP_INCLUDE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")/xmp.h")
   out=$("$wine_run" "$host" --plugin "$dll" record 2>&1)
-  local described=0
-  [ -n "$version" ] && echo "$out" | grep -qx "description: Quaverly v1.0 (libxmp $version)" && described=1
-  [ $described = 1 ] || echo "$out"
-  fact $described "describes itself as \"Quaverly v1.0 (libxmp ${version:-?})\""
+  check "describes itself as \"Quaverly v1.0 (libxmp $version)\", the libxmp it was built with" \
+    eval '[ -n "$version" ] && grep -qx "description: Quaverly v1.0 (libxmp $version)" <<<"$out"' || echo "$out"
 
-  local module="$root/../shared/corpus/med/med2test.med"
+  module="$root/../shared/corpus/med/instruments.mmd3"
   if [ ! -f "$module" ]; then
     echo "note: ../shared/corpus is not there; playing the demo module instead of a corpus module"
     module="$root/demo/quaverly-demo.mmd3"
   fi
-  local wav="$work/played.wav"
-  out=$("$wine_run" "$host" --plugin "$dll" play "$module" --out "$wav" 2>&1)
-  local rc=$?
-  local size
+  wav="$work/played.wav"
+  out=$("$wine_run" "$host" --plugin "$dll" play "$module" --out "$wav" 2>&1) || out="$out (exit status $?)"
   size=$(stat -c %s "$wav" 2>/dev/null || echo 0)
-  # More than a second of 44100 Hz 16-bit stereo, and not silence.
-  local played=0
-  [ $rc = 0 ] && [ "$size" -gt 176444 ] && [ -n "$(tail -c +45 "$wav" | tr -d '\0' | head -c 1)" ] && played=1
-  [ $played = 1 ] || echo "$out"
-  fact $played "plays $(basename "$module") through the host program ($size bytes of WAV)"
+  # More than a second of 44100 Hz 16-bit stereo after the header, and not silence.
+  check "plays $(basename "$module") through the host program ($size bytes of WAV)" \
+    eval 'lacks "exit status" "$out" && [ "$size" -gt $((44 + 176400)) ] && [ -n "$(tail -c +45 "$wav" | tr -d "\0" | head -c 1)" ]' ||
+    echo "$out"
 }
+
 if [ "$part" = wine ]; then
   under_wine
 else
