@@ -163,6 +163,10 @@ fi
 rm -rf "$prefix.tmp"; mkdir -p "$prefix.tmp/include" "$prefix.tmp/lib"
 cp "$work/src/include/xmp.h" "$prefix.tmp/include/"
 cp "$built" "$prefix.tmp/lib/libxmp.a"
+# The licence travels with the binary: the release takes it from here.
+for licence in docs/COPYING COPYING; do
+  if [ -f "$work/src/$licence" ]; then cp "$work/src/$licence" "$prefix.tmp/COPYING"; break; fi
+done
 echo "$version" > "$prefix.tmp/.version"
 echo "$fingerprint" > "$prefix.tmp/.stamp"
 rm -rf "$prefix"; mv "$prefix.tmp" "$prefix"

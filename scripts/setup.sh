@@ -22,6 +22,7 @@ test_packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils
+  zip unzip
 )
 case $what in
   play) packages=("${play_packages[@]}") ;;
