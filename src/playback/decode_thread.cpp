@@ -6,6 +6,7 @@
 
 #include "host/plugin_record.h"
 #include "platform/platform.h"
+#include "playback/amiga_filter.h"
 #include "playback/decode_session.h"
 #include "playback/echo_mixer.h"
 #include "playback/playback_state.h"
@@ -101,6 +102,7 @@ static void serve_song_request(decode_session* session, int32_t song)
     int32_t start = play_all_now() ? song_start_in_file(&session->summary, song) : 0;
     reposition_session(session, song, 0, start);
     echo_clear(session->echo);
+    amiga_filter_reset(&session->filter);
 }
 
 static void serve_seek_request(decode_session* session, int32_t seek_ms)
@@ -119,12 +121,16 @@ static void serve_seek_request(decode_session* session, int32_t seek_ms)
         reposition_session(session, i, remaining, seek_ms);
     }
     echo_clear(session->echo);
+    amiga_filter_reset(&session->filter);
 }
 
 static void apply_changed_settings(decode_session* session)
 {
     player_settings snapshot = copy_current_settings();
+    snapshot.separation = separation_for_file(snapshot.separation, session->file_separation);
     apply_player_settings(session->context, &snapshot);
+    if (snapshot.amiga_filter && !session->amiga_filter) amiga_filter_reset(&session->filter);
+    session->amiga_filter = snapshot.amiga_filter != 0;
     publish_length(session, song_length_ms(&session->summary, snapshot.play_all, session->current_song));
 }
 
@@ -192,6 +198,7 @@ static void render_until_end(decode_session* session)
             continue;
         }
         echo_process(session->echo, output, decode_block_frames);
+        if (session->amiga_filter) amiga_filter_process(&session->filter, output, decode_block_frames);
 
         int32_t frames = decode_block_frames;
         auto dsp_is_active = the_plugin.dsp_is_active;
