@@ -8,7 +8,9 @@
 //                which other load on the machine does not inflate
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
-// and separately the delay from a set-output-time call to the output's flush.
+// and separately the delay from a set-output-time call to the output's flush, and the A500
+// filter's share of the decode path (filter_share_pct: its time over libxmp's rendering plus
+// its own, block by block).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -25,6 +27,7 @@
 
 #include "host/plugin_record.h"
 #include "platform/linux/headless.h"
+#include "playback/amiga_filter.h"
 #include "playback/echo_mixer.h"
 #include "playback/play_stop.h"
 #include "settings/player_settings.h"
@@ -299,6 +302,57 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
+// The A500 filter against the rendering it follows: each block rendered by libxmp, then
+// filtered, both timed on the same thread.
+void BM_FilterShare(benchmark::State& state, const bench_module* module)
+{
+    double render_total = 0, filter_total = 0;
+    for (auto _ : state) {
+        xmp_context context = xmp_create_context();
+        if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
+            xmp_free_context(context);
+            state.SkipWithError("the module does not play");
+            return;
+        }
+        xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+        amiga_filter_state filter;
+        amiga_filter_reset(&filter);
+        int16_t block[576 * 2];
+        int64_t render_ns = 0, filter_ns = 0;
+        for (;;) {
+            int64_t t0 = thread_cpu_ns();
+            int r = xmp_play_buffer(context, block, sizeof block, 1);
+            int64_t t1 = thread_cpu_ns();
+            render_ns += t1 - t0;
+            if (r < 0) break;
+            amiga_filter_process(&filter, block, 576);
+            benchmark::DoNotOptimize(block);
+            filter_ns += thread_cpu_ns() - t1;
+        }
+        xmp_end_player(context);
+        xmp_release_module(context);
+        xmp_free_context(context);
+        render_total += render_ns * 1e-9;
+        filter_total += filter_ns * 1e-9;
+        state.SetIterationTime((render_ns + filter_ns) * 1e-9);
+    }
+    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
+}
+
+// One 576-frame block through the filter.
+void BM_AmigaFilterBlock(benchmark::State& state)
+{
+    amiga_filter_state filter;
+    amiga_filter_reset(&filter);
+    int16_t block[576 * 2];
+    for (int i = 0; i < 576 * 2; i++) block[i] = (int16_t)(i * 37);
+    for (auto _ : state) {
+        amiga_filter_process(&filter, block, 576);
+        benchmark::DoNotOptimize(block);
+    }
+}
+BENCHMARK(BM_AmigaFilterBlock);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -313,6 +367,11 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
+    for (const bench_module& m : modules)
+        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()

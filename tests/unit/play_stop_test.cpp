@@ -222,7 +222,7 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
 
     playback.settings_changed.exchange(1);
     the_plugin.stop();
-    EXPECT_EQ(playback.settings_changed.load(), 1) << "a pending settings change belongs to the next file";
+    EXPECT_EQ(playback.settings_changed.load(), 1) << "stop leaves the flag; the next play lowers it";
     playback.settings_changed.exchange(0);
 
     // The next play hands the remembered volume and pan to the new output.
@@ -391,9 +391,10 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
         ASSERT_EQ((int64_t)reference.size(), frames * 2);
         reference_options twice = expected;
         twice.default_pan = c.setting;
-        if (!c.hard && c.setting != 100)
+        if (!c.hard && c.setting != 100) {
             ASSERT_FALSE(reference_render_frames(path, twice, frames) == reference)
                 << c.what << ": the fixture cannot tell a separation applied twice";
+        }
 
         for (bool during : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (during ? ", chosen while playing" : ", chosen before playing"));
