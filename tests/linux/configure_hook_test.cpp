@@ -184,6 +184,7 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
     EXPECT_EQ(read_text_file(ini), before);
     EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"user", "velloq.ini", "velloq.so"}));
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
+    playback.thread = nullptr;
     set_current({1, 100, 0, 0});
     the_plugin.init();
     expect_current({2, 0, 1, 1});

@@ -119,6 +119,9 @@ protected:
         return write_module("tones.med", tune);
     }
 };
+        return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
+    }
+};
 
 TEST_F(AmigaFilterPlayback, OnAndOffAreLibxmpsRenderingWithAndWithoutTheFilter)
 {
@@ -149,17 +152,12 @@ TEST_F(AmigaFilterPlayback, SwitchedWhilePlayingItActsFromTheNextBlock)
     for (int from_setting : {0, 1}) {
         SCOPED_TRACE(from_setting ? "switched off" : "switched on");
         current_settings.amiga_filter = from_setting;
-        play_waiting(path);
-        test_output_set_room(-1);
-        ASSERT_TRUE(wait_until([] { return test_output_frames_written() >= 576 * 4; }, 10000));
-        test_output_set_room(0);
-        ASSERT_TRUE(wait_for_idle_pass());
-        int64_t from = test_output_frames_written();
-        ASSERT_LT(from, 576 * 12);
+        int64_t from = play_seven_blocks(path);
+        ASSERT_EQ(from, 576 * 7);
         current_settings.amiga_filter = !from_setting;
         playback.settings_changed.exchange(1);
         ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
-        std::vector<int16_t> got = audio_after(from, 576 * 16 - from);
+        std::vector<int16_t> got = play_on(from, 576 * 16 - from);
 
         std::vector<int16_t> expected(plain.begin() + from * 2, plain.end());
         // Switched on, the filter starts from silence at the block where it was switched.
@@ -173,11 +171,7 @@ TEST_F(AmigaFilterPlayback, ARepositionStartsTheFilterAfresh)
 {
     std::string path = pure_tones();
     current_settings.amiga_filter = 1;
-    play_waiting(path);
-    test_output_set_room(-1);
-    ASSERT_TRUE(wait_until([] { return test_output_frames_written() >= 576 * 4; }, 10000));
-    test_output_set_room(0);
-    ASSERT_TRUE(wait_for_idle_pass());
+    play_seven_blocks(path);
     the_plugin.set_output_time(700);
     ASSERT_TRUE(wait_for_flushes(1));
     auto flushes = test_events_of(ev_flush);
@@ -185,7 +179,7 @@ TEST_F(AmigaFilterPlayback, ARepositionStartsTheFilterAfresh)
     from.amiga_filter = 1;
     from.seek_ms = 700;
     std::vector<int16_t> expected = reference_render_frames(path, from, 576 * 8);
-    EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == expected);
+    EXPECT_TRUE(play_on(flushes[0].frames_written, 576 * 8) == expected);
 }
 
 }  // namespace

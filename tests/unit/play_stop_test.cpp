@@ -304,7 +304,9 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
         const std::vector<int> hard_six = {0, 255, 255, 0, 0, 255};
         std::vector<int> hard(hard_six.begin(), hard_six.begin() + c.channels);
         // Without a track-pan table libxmp's own pans are the Amiga pattern already.
-        if (c.track_pans) EXPECT_NE(own, hard) << "the fixture cannot tell the two apart";
+        if (c.track_pans) {
+            EXPECT_NE(own, hard) << "the fixture cannot tell the two apart";
+        }
         EXPECT_EQ(channel_pans(playback.context), c.hard ? hard : own);
 
         reference_options expected;
@@ -399,21 +401,17 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
         for (bool during : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (during ? ", chosen while playing" : ", chosen before playing"));
             current_settings.separation = during ? 100 : c.setting;
-            play_waiting(path);
-            int64_t from = 0;
+            // Seven blocks, then the thread waits for room; while playing, the change comes then.
+            int64_t from = play_seven_blocks(path);
+            ASSERT_EQ(from, 576 * 7);
+            if (!during) from = 0;
             if (during) {
-                // Some blocks at the old setting, then the change while the thread waits.
-                test_output_set_room(-1);
-                ASSERT_TRUE(wait_until([] { return test_output_frames_written() >= 576 * 4; }, 10000));
-                test_output_set_room(0);
-                ASSERT_TRUE(wait_for_idle_pass());
-                from = test_output_frames_written();
                 current_settings.separation = c.setting;
                 playback.settings_changed.exchange(1);
                 ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
             }
             EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
-            std::vector<int16_t> got = audio_after(from, frames - from);
+            std::vector<int16_t> got = play_on(from, frames - from);
             EXPECT_TRUE(got == std::vector<int16_t>(reference.begin() + from * 2, reference.end()))
                 << "differs from libxmp's rendering with DEFPAN 100 and MIX " << c.mix;
             stop_playback();

@@ -145,7 +145,7 @@ TEST_F(SettingsFile, SavedBesideTheLibraryWhileItsFolderTakesTheFile)
     set_current({2, 50, 1, 1});
     EXPECT_EQ(save_current_settings(), 0);
     EXPECT_EQ(read_text_file(ini), all_four);
-    EXPECT_FALSE(fs::exists(fs::u8path(user_folder))) << "the user's folder was touched";
+    EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq")) << "a user's file was made";
 }
 
 // A folder in the file's place makes every write beside the library fail, even for root.
@@ -187,7 +187,7 @@ TEST_F(SettingsFile, NowhereToWriteIsAFailureAndLeavesNoFile)
     the_plugin.instance = nullptr;  // no library path: nothing is written anywhere
     fs::remove(fs::u8path(user_folder));
     EXPECT_EQ(save_current_settings(), -1);
-    EXPECT_FALSE(fs::exists(fs::u8path(user_folder)));
+    EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq"));
 }
 
 }  // namespace

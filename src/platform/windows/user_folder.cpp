@@ -12,7 +12,10 @@ int platform_user_settings_folder(char16_t* buffer, int capacity)
     if (!buffer || capacity < 1) return 0;
     buffer[0] = 0;
     wchar_t folder[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) return 0;
+    // The folder exists on every set-up system; where it does not yet, it is made, as the
+    // settings are about to go there.
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return 0;
     int length = 0;
     while (folder[length]) length++;
     if (length == 0 || length > capacity - 1) return 0;
