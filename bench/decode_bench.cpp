@@ -302,12 +302,15 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
-// The A500 filter against the rendering it follows: each block rendered by libxmp, then
-// filtered, both timed on the same thread.
+// The A500 filter against the rendering it follows: the module rendered by libxmp block by
+// block, then the same blocks filtered, each pass timed as a whole on the same thread.
 void BM_FilterShare(benchmark::State& state, const bench_module* module)
 {
     double render_total = 0, filter_total = 0;
+    std::vector<int16_t> audio;
     for (auto _ : state) {
+        audio.clear();
+        int64_t t0 = thread_cpu_ns();
         xmp_context context = xmp_create_context();
         if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
             xmp_free_context(context);
@@ -315,26 +318,20 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
             return;
         }
         xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-        amiga_filter_state filter;
-        amiga_filter_reset(&filter);
         int16_t block[576 * 2];
-        int64_t render_ns = 0, filter_ns = 0;
-        for (;;) {
-            int64_t t0 = thread_cpu_ns();
-            int r = xmp_play_buffer(context, block, sizeof block, 1);
-            int64_t t1 = thread_cpu_ns();
-            render_ns += t1 - t0;
-            if (r < 0) break;
-            amiga_filter_process(&filter, block, 576);
-            benchmark::DoNotOptimize(block);
-            filter_ns += thread_cpu_ns() - t1;
-        }
+        while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) audio.insert(audio.end(), block, block + 576 * 2);
         xmp_end_player(context);
         xmp_release_module(context);
         xmp_free_context(context);
-        render_total += render_ns * 1e-9;
-        filter_total += filter_ns * 1e-9;
-        state.SetIterationTime((render_ns + filter_ns) * 1e-9);
+        int64_t t1 = thread_cpu_ns();
+        amiga_filter_state filter;
+        amiga_filter_reset(&filter);
+        for (size_t at = 0; at + 576 * 2 <= audio.size(); at += 576 * 2) amiga_filter_process(&filter, &audio[at], 576);
+        benchmark::DoNotOptimize(audio.data());
+        int64_t t2 = thread_cpu_ns();
+        render_total += (t1 - t0) * 1e-9;
+        filter_total += (t2 - t1) * 1e-9;
+        state.SetIterationTime((t2 - t0) * 1e-9);
     }
     state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
 }

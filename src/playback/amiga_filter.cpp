@@ -18,26 +18,26 @@ void amiga_filter_reset(amiga_filter_state* state)
     }
 }
 
-static int16_t step(amiga_filter_state* state, int c, int16_t input)
-{
-    int64_t sum = (int64_t)b_q15 * (((int64_t)input + state->last_in[c]) * 65536) + (int64_t)a_q15 * state->last_out[c];
-    int64_t out = sum >> 15;
-    // Every coefficient is positive, so the output stays within its inputs' range; the clamp
-    // only guards the rounding at the very edge.
-    if (out > 32767 * 65536) out = 32767 * 65536;
-    if (out < -32768 * 65536LL) out = -32768 * 65536LL;
-    state->last_in[c] = input;
-    state->last_out[c] = (int32_t)out;
-    int64_t rounded = (out + 32768) >> 16;
-    if (rounded > 32767) rounded = 32767;
-    return (int16_t)rounded;
-}
-
 void amiga_filter_process(amiga_filter_state* state, int16_t* frames, int32_t count)
 {
     if (!state || !frames) return;
+    // The memory lives in locals for the block; the two channels' chains run side by side.
+    int64_t left_in = state->last_in[0], right_in = state->last_in[1];
+    int64_t left = state->last_out[0], right = state->last_out[1];
     for (int32_t i = 0; i < count; i++) {
-        frames[2 * i] = step(state, 0, frames[2 * i]);
-        frames[2 * i + 1] = step(state, 1, frames[2 * i + 1]);
+        int64_t l = frames[2 * i], r = frames[2 * i + 1];
+        // Every coefficient is positive and 2b + a = 1, so the outputs stay within their
+        // inputs' range; only rounding at the very top needs the limit.
+        left = (b_q15 * ((l + left_in) * 65536) + a_q15 * left) >> 15;
+        right = (b_q15 * ((r + right_in) * 65536) + a_q15 * right) >> 15;
+        left_in = l;
+        right_in = r;
+        int64_t lo = (left + 32768) >> 16, ro = (right + 32768) >> 16;
+        frames[2 * i] = (int16_t)(lo > 32767 ? 32767 : lo);
+        frames[2 * i + 1] = (int16_t)(ro > 32767 ? 32767 : ro);
     }
+    state->last_in[0] = (int32_t)left_in;
+    state->last_in[1] = (int32_t)right_in;
+    state->last_out[0] = (int32_t)left;
+    state->last_out[1] = (int32_t)right;
 }

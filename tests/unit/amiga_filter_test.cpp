@@ -119,9 +119,6 @@ protected:
         return write_module("tones.med", tune);
     }
 };
-        return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
-    }
-};
 
 TEST_F(AmigaFilterPlayback, OnAndOffAreLibxmpsRenderingWithAndWithoutTheFilter)
 {
@@ -167,19 +164,24 @@ TEST_F(AmigaFilterPlayback, SwitchedWhilePlayingItActsFromTheNextBlock)
     }
 }
 
+// After some blocks, a seek: the filter's memory of the audio before it is gone. libxmp's own
+// state after a seek depends on what played before, so the same steps with the filter off give
+// the audio that the filter, started afresh, must turn into the filtered output.
 TEST_F(AmigaFilterPlayback, ARepositionStartsTheFilterAfresh)
 {
     std::string path = pure_tones();
-    current_settings.amiga_filter = 1;
-    play_seven_blocks(path);
-    the_plugin.set_output_time(700);
-    ASSERT_TRUE(wait_for_flushes(1));
-    auto flushes = test_events_of(ev_flush);
-    reference_options from;
-    from.amiga_filter = 1;
-    from.seek_ms = 700;
-    std::vector<int16_t> expected = reference_render_frames(path, from, 576 * 8);
-    EXPECT_TRUE(play_on(flushes[0].frames_written, 576 * 8) == expected);
+    std::vector<int16_t> after_seek[2];
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting ? "on" : "off");
+        current_settings.amiga_filter = setting;
+        play_seven_blocks(path);
+        the_plugin.set_output_time(700);
+        ASSERT_TRUE(wait_for_flushes(1));
+        after_seek[setting] = play_on(test_events_of(ev_flush)[0].frames_written, 576 * 8);
+        ASSERT_EQ(after_seek[setting].size(), (size_t)576 * 8 * 2);
+        stop_playback();
+    }
+    EXPECT_TRUE(after_seek[1] == filtered_in_blocks(after_seek[0], 576));
 }
 
 }  // namespace

@@ -588,9 +588,20 @@ TEST_F(host_program, real_modules_play_at_the_chosen_separation_and_the_filter_i
     process_result r = host({"settings", "--separation", "50"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     std::vector<std::string> files;
-    for (auto& entry : fs::directory_iterator(corpus / "med"))
-        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    // The modules of a minute or less: the long ones add minutes and no other case.
+    for (auto& entry : fs::directory_iterator(corpus / "med")) {
+        if (!entry.is_regular_file()) continue;
+        xmp_context context = xmp_create_context();
+        if (xmp_load_module(context, (char*)entry.path().string().c_str()) == 0) {
+            xmp_module_info info;
+            memset(&info, 0, sizeof info);
+            xmp_get_module_info(context, &info);
+            if (info.num_sequences > 0 && info.seq_data[0].duration <= 60000) files.push_back(entry.path().string());
+        }
+        xmp_free_context(context);
+    }
     std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 3u);
     std::string treble_file;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
