@@ -393,7 +393,9 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
         ASSERT_EQ((int64_t)reference.size(), frames * 2);
         reference_options twice = expected;
         twice.default_pan = c.setting;
-        if (!c.hard && c.setting != 100) {
+        // libxmp's default pans (not a file's track pans) follow DEFPAN; at 0 every pan mixes
+        // to the middle anyway.
+        if (c.format == med_format_mmd1 && c.mix != 0) {
             ASSERT_FALSE(reference_render_frames(path, twice, frames) == reference)
                 << c.what << ": the fixture cannot tell a separation applied twice";
         }
@@ -412,7 +414,16 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
             }
             EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
             std::vector<int16_t> got = play_on(from, frames - from);
-            EXPECT_TRUE(got == std::vector<int16_t>(reference.begin() + from * 2, reference.end()))
+            if (during && c.echo_type != 0) {
+                // The echo goes on sounding the audio from before the change: only the mixer's
+                // value above can be compared while playing.
+                stop_playback();
+                continue;
+            }
+            // libxmp takes a new mix at its next tick: the first block after a change is left out.
+            int64_t skip = during ? 576 : 0;
+            std::vector<int16_t> tail(got.begin() + skip * 2, got.end());
+            EXPECT_TRUE(tail == std::vector<int16_t>(reference.begin() + (from + skip) * 2, reference.end()))
                 << "differs from libxmp's rendering with DEFPAN 100 and MIX " << c.mix;
             stop_playback();
         }
