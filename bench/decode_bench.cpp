@@ -8,8 +8,10 @@
 //                which other load on the machine does not inflate
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
-// and separately the delay from a set-output-time call to the output's flush, and per corpus
-// module what a seek to the exact time costs against libxmp's own seek (seek_cost).
+// and separately the delay from a set-output-time call to the output's flush, per corpus
+// module what a seek to the exact time costs against libxmp's own seek (seek_cost), and the
+// A500 filter's share of the decode path (filter_share_pct: its time over libxmp's rendering
+// plus its own, block by block).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -28,6 +30,7 @@
 #include "host/plugin_record.h"
 #include "libxmp_loop.h"
 #include "platform/linux/headless.h"
+#include "playback/amiga_filter.h"
 #include "playback/echo_mixer.h"
 #include "playback/play_stop.h"
 #include "settings/player_settings.h"
@@ -351,6 +354,54 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
+// The A500 filter against the rendering it follows: the module rendered by libxmp block by
+// block, then the same blocks filtered, each pass timed as a whole on the same thread.
+void BM_FilterShare(benchmark::State& state, const bench_module* module)
+{
+    double render_total = 0, filter_total = 0;
+    std::vector<int16_t> audio;
+    for (auto _ : state) {
+        audio.clear();
+        int64_t t0 = thread_cpu_ns();
+        xmp_context context = xmp_create_context();
+        if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
+            xmp_free_context(context);
+            state.SkipWithError("the module does not play");
+            return;
+        }
+        xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+        int16_t block[576 * 2];
+        while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) audio.insert(audio.end(), block, block + 576 * 2);
+        xmp_end_player(context);
+        xmp_release_module(context);
+        xmp_free_context(context);
+        int64_t t1 = thread_cpu_ns();
+        amiga_filter_state filter;
+        amiga_filter_reset(&filter);
+        for (size_t at = 0; at + 576 * 2 <= audio.size(); at += 576 * 2) amiga_filter_process(&filter, &audio[at], 576);
+        benchmark::DoNotOptimize(audio.data());
+        int64_t t2 = thread_cpu_ns();
+        render_total += (t1 - t0) * 1e-9;
+        filter_total += (t2 - t1) * 1e-9;
+        state.SetIterationTime((t2 - t0) * 1e-9);
+    }
+    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
+}
+
+// One 576-frame block through the filter.
+void BM_AmigaFilterBlock(benchmark::State& state)
+{
+    amiga_filter_state filter;
+    amiga_filter_reset(&filter);
+    int16_t block[576 * 2];
+    for (int i = 0; i < 576 * 2; i++) block[i] = (int16_t)(i * 37);
+    for (auto _ : state) {
+        amiga_filter_process(&filter, block, 576);
+        benchmark::DoNotOptimize(block);
+    }
+}
+BENCHMARK(BM_AmigaFilterBlock);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -365,6 +416,11 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
+    for (const bench_module& m : modules)
+        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()

@@ -102,8 +102,10 @@ int32_t load_module_locked(xmp_context context, const char16_t* path, const play
 {
     if (!context || !path || !path[0]) return -1;
 
+    // A playing file keeps its own pans: the mixer alone carries the separation, so it is
+    // applied once. Loads for information make no sound and keep the setting as default pan.
     int default_pan = 100;
-    if (settings) {
+    if (settings && info_only) {
         player_settings clamped;
         sanitize_settings(&clamped, settings);
         default_pan = clamped.separation;

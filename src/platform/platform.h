@@ -50,6 +50,14 @@ int platform_set_current_directory(const char16_t* path);
 // Like GetModuleFileNameW for the library whose instance handle the host gave: the length
 // of the path copied (cut to capacity - 1 and terminated), 0 on failure.
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity);
+// The folder where this user's application settings belong (Windows: the application-data
+// folder; Linux: $XDG_CONFIG_HOME, else ~/.config): its length, 0 when it is not known or does
+// not fit into capacity units.
+int platform_user_settings_folder(char16_t* buffer, int capacity);
+// Creates one folder when it is not there yet: 0 when a folder of that name exists afterwards.
+int platform_make_folder(const char16_t* path);
+// 1 when a file (not a folder) of that name exists, else 0.
+int platform_file_exists(const char16_t* path);
 
 // ---- settings file (INI) -------------------------------------------------------------------
 // The integer value of key in section; fallback when the file, section or key is absent.

@@ -8,6 +8,7 @@
 #include <xmp.h>
 
 #include "module/module_loader.h"
+#include "playback/amiga_filter.h"
 
 struct echo_state;
 
@@ -23,6 +24,9 @@ struct decode_session {
     module_summary summary;  // copy of the playback's summary, without the comment
     int32_t current_song;    // the thread's own count; published to the playback_state
     int32_t play_all;        // the "play every song" the clock counts by, as last taken
+    int32_t file_separation;  // the file's own stereo separation, as play found it
+    int32_t amiga_filter;     // 1 while the A500 filter runs over the blocks
+    amiga_filter_state filter;
     int32_t owned;           // 1 when made by decode_session_create, 0 when borrowed
     std::atomic<int32_t> stop;
     std::atomic<int32_t> gate;

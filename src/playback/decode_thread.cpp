@@ -6,6 +6,7 @@
 
 #include "host/plugin_record.h"
 #include "platform/platform.h"
+#include "playback/amiga_filter.h"
 #include "playback/decode_session.h"
 #include "playback/echo_mixer.h"
 #include "playback/playback_state.h"
@@ -148,11 +149,18 @@ static int32_t song_at_file_time(const module_summary* summary, int32_t time_ms,
     return i;
 }
 
+// A jump to a new place: the echo and the filter hold nothing of what played before it.
+static void start_effects_afresh(decode_session* session)
+{
+    echo_clear(session->echo);
+    amiga_filter_reset(&session->filter);
+}
+
 static void serve_song_request(decode_session* session, int32_t song)
 {
     int32_t start = play_all_now() ? song_start_in_file(&session->summary, song) : 0;
     reposition_session(session, song, 0, start);
-    echo_clear(session->echo);
+    start_effects_afresh(session);
 }
 
 static void serve_seek_request(decode_session* session, int32_t seek_ms)
@@ -168,7 +176,7 @@ static void serve_seek_request(decode_session* session, int32_t seek_ms)
         int32_t song = song_at_file_time(&session->summary, seek_ms, &offset);
         reposition_session(session, song, offset, seek_ms);
     }
-    echo_clear(session->echo);
+    start_effects_afresh(session);
 }
 
 // "Play every song" changed: the clock moves to where the listener is, counted the new way
@@ -186,14 +194,17 @@ static void reclock_for_play_all(decode_session* session, int was_play_all)
     if (duration > 0 && offset > duration) offset = duration;
     int32_t clock = was_play_all ? offset : song_start_in_file(&session->summary, song) + offset;
     reposition_session(session, song, offset, clock);
-    echo_clear(session->echo);
+    start_effects_afresh(session);
 }
 
 // Returns 1 when playback moved to a new place (the clock was reset).
 static int apply_changed_settings(decode_session* session)
 {
     player_settings snapshot = copy_current_settings();
+    snapshot.separation = separation_for_file(snapshot.separation, session->file_separation);
     apply_player_settings(session->context, &snapshot);
+    if (snapshot.amiga_filter && !session->amiga_filter) amiga_filter_reset(&session->filter);
+    session->amiga_filter = snapshot.amiga_filter != 0;
     publish_length(session, song_length_ms(&session->summary, snapshot.play_all, session->current_song));
     int was_play_all = session->play_all;
     session->play_all = snapshot.play_all != 0;
@@ -263,6 +274,7 @@ static int next_song(decode_session* session)
 static void deliver_block(decode_session* session, output_module* out, int16_t* output)
 {
     echo_process(session->echo, output, decode_block_frames);
+    if (session->amiga_filter) amiga_filter_process(&session->filter, output, decode_block_frames);
 
     int32_t frames = decode_block_frames;
     auto dsp_is_active = the_plugin.dsp_is_active;

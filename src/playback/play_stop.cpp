@@ -31,11 +31,12 @@ static int wants_hard_pan(const med_mix_info* mix)
     return mix->echo_type == 2 && (mix->has_track_pans == 0 || (mix->mmd_version < 3 && mix->free_pan == 0));
 }
 
-static int32_t scaled_separation(int32_t separation, const med_mix_info* mix)
+// The file's own stereo separation where it counts: only with an echo mode set, and only -4..4.
+static int32_t file_separation_of(const med_mix_info* mix)
 {
     int32_t s = mix->stereo_separation;
-    if (mix->echo_type == 0 || s < -4 || s > 4 || s == 0) return separation;
-    return separation * s / 4;  // truncates toward zero
+    if (mix->echo_type == 0 || s < -4 || s > 4) return 0;
+    return s;
 }
 
 // Frees what a play that failed before the player started had taken.
@@ -73,7 +74,9 @@ int VQ_HOOK play_hook(const char16_t* path)
     med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
     probe_med_mix(path, &mix);
     if (wants_hard_pan(&mix)) apply_hard_pan(playback.context);
-    snapshot.separation = scaled_separation(snapshot.separation, &mix);
+    playback.file_separation = file_separation_of(&mix);
+    playback.amiga_filter = snapshot.amiga_filter != 0;
+    snapshot.separation = separation_for_file(snapshot.separation, playback.file_separation);
     echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, 44100);
 
     if (xmp_start_player(playback.context, 44100, 0) != 0) {
@@ -119,6 +122,9 @@ int VQ_HOOK play_hook(const char16_t* path)
 
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
+    // The snapshot above already holds the current settings; a change confirmed while the last
+    // file drained must not make this file's thread re-apply them.
+    playback.settings_changed.exchange(0);
 
     // The thread gets its own view of the context, echo and summary, shared with
     // stop_playback (see decode_session.h).
@@ -195,5 +201,7 @@ int stop_playback(void)
     playback.path[0] = 0;
     playback.length_ms.store(0);
     playback.current_song.store(0);
+    playback.file_separation = 0;
+    playback.amiga_filter = 0;
     return 0;
 }

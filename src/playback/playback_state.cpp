@@ -20,6 +20,8 @@ playback_state playback = {
     255,      // volume
     0,        // pan
     nullptr,  // session
+    0,        // file_separation
+    0,        // amiga_filter
 };
 
 void reset_playback_state(void)
@@ -37,4 +39,6 @@ void reset_playback_state(void)
     playback.length_ms.store(0);
     playback.echo = nullptr;
     playback.session = nullptr;
+    playback.file_separation = 0;
+    playback.amiga_filter = 0;
 }

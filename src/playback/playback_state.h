@@ -31,6 +31,10 @@ struct playback_state {
     // What the running decode thread works on (context, echo, a copy of the summary) and
     // shares with stop_playback; null while no thread runs.
     decode_session* session;
+    // The playing file's own stereo separation (-4..4, 0 none), kept so that a settings
+    // change re-applies the separation scaled the same way; and whether the A500 filter runs.
+    int32_t file_separation;
+    int32_t amiga_filter;
 };
 
 extern playback_state playback;

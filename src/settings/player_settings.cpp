@@ -64,3 +64,9 @@ void apply_player_settings(xmp_context context, const player_settings* settings)
     else flags &= ~XMP_FLAGS_A500;
     xmp_set_player(context, XMP_PLAYER_CFLAGS, flags);
 }
+
+int32_t separation_for_file(int32_t separation, int32_t file_separation)
+{
+    if (file_separation == 0 || file_separation < -4 || file_separation > 4) return separation;
+    return separation * file_separation / 4;
+}

@@ -25,6 +25,9 @@ extern current_player_settings current_settings;
 void clamp_settings(void);
 void sanitize_settings(player_settings* destination, const player_settings* source);
 void apply_player_settings(xmp_context context, const player_settings* settings);
+// The separation a file plays at: the setting scaled by the file's own stereo separation
+// (-4..4, 0 when the file has none), truncated toward zero. Below 0 reads as mono.
+int32_t separation_for_file(int32_t separation, int32_t file_separation);
 // A copy of the four current values, the way every caller hands settings on.
 player_settings copy_current_settings(void);
 // Stores the four values as the current settings (not clamped: clamp_settings follows).

@@ -37,11 +37,49 @@ void settings_ini_path(char16_t* buffer, int capacity)
     buffer[capacity - 1] = 0;
 }
 
+static const char16_t user_folder_name[] = u"velloq";
+
+// folder + separator + name into buffer; 0 when it does not fit (a cut path names another file).
+static int join_path(char16_t* buffer, int capacity, const char16_t* folder, const char16_t* name)
+{
+    buffer[0] = 0;
+    if (!folder[0] || u16_length(folder) + 1 + u16_length(name) > capacity - 1) return -1;
+    const char16_t separator[2] = {platform_path_separator, 0};
+    u16_format(buffer, capacity, u"%s%s%s", folder, separator, name);
+    buffer[capacity - 1] = 0;
+    return 0;
+}
+
+// The user's folder for this plug-in's settings; empty when unknown.
+static void user_folder_path(char16_t* buffer, int capacity)
+{
+    char16_t base[library_path_units];
+    buffer[0] = 0;
+    if (platform_user_settings_folder(base, library_path_units) <= 0) return;
+    join_path(buffer, capacity, base, user_folder_name);
+}
+
+void user_settings_path(char16_t* buffer, int capacity)
+{
+    if (!buffer || capacity < 1) return;
+    char16_t folder[library_path_units];
+    user_folder_path(folder, library_path_units);
+    join_path(buffer, capacity, folder, ini_file_name);
+}
+
+void settings_read_path(char16_t* buffer, int capacity)
+{
+    if (!buffer || capacity < 1) return;
+    user_settings_path(buffer, capacity);
+    if (buffer[0] && platform_file_exists(buffer)) return;
+    settings_ini_path(buffer, capacity < 260 ? capacity : 260);  // the library's file, as it always was
+}
+
 int VQ_HOOK init_hook(void)
 {
     init_loader_lock();
-    char16_t path[260];
-    settings_ini_path(path, 260);
+    char16_t path[library_path_units];
+    settings_read_path(path, library_path_units);
     player_settings read = {1, 100, 0, 0};  // an empty path leaves the defaults
     if (path[0]) {
         read.interpolation = platform_ini_read_int(path, ini_section, u"interpolation", 1);
@@ -54,11 +92,42 @@ int VQ_HOOK init_hook(void)
     return 0;
 }
 
-static void write_setting(const char16_t* path, const char16_t* key, int32_t value)
+static int write_setting(const char16_t* path, const char16_t* key, int32_t value)
 {
     char16_t text[16];
     u16_format(text, 16, u"%d", (int)value);
-    platform_ini_write_string(path, ini_section, key, text);  // a failed write is not reported
+    return platform_ini_write_string(path, ini_section, key, text);
+}
+
+static int write_settings(const char16_t* path)
+{
+    player_settings now = copy_current_settings();
+    int failed = write_setting(path, u"interpolation", now.interpolation) != 0;
+    failed |= write_setting(path, u"separation", now.separation) != 0;
+    failed |= write_setting(path, u"amiga_filter", now.amiga_filter) != 0;
+    failed |= write_setting(path, u"play_all", now.play_all) != 0;
+    return failed ? -1 : 0;
+}
+
+int save_current_settings(void)
+{
+    char16_t user[library_path_units];
+    user_settings_path(user, library_path_units);
+    // Once the per-user file exists it is the one read, so it is the one kept up to date.
+    if (user[0] && platform_file_exists(user)) return write_settings(user);
+    char16_t beside[260];
+    settings_ini_path(beside, 260);
+    if (!beside[0]) return -1;  // no library path: the choice lasts for this session only
+    if (write_settings(beside) == 0) return 0;
+    // The plug-in's folder cannot be written (a protected install): the user's own file
+    // keeps the settings instead of losing them.
+    char16_t folder[library_path_units];
+    char16_t base[library_path_units];
+    user_folder_path(folder, library_path_units);
+    if (!user[0] || platform_user_settings_folder(base, library_path_units) <= 0) return -1;
+    platform_make_folder(base);
+    if (platform_make_folder(folder) != 0) return -1;
+    return write_settings(user);
 }
 
 void VQ_HOOK configure_hook(void* parent)
@@ -66,15 +135,7 @@ void VQ_HOOK configure_hook(void* parent)
     // The dialog has stored and clamped the values when it ends with OK, and touched nothing
     // otherwise; a dialog that did not open counts as cancelled.
     if (run_dialog(parent, u"Quaverly", 220, 130, settings_dialog_proc, 0) != vq_idok) return;
-    char16_t path[260];
-    settings_ini_path(path, 260);
-    if (path[0]) {
-        player_settings now = copy_current_settings();
-        write_setting(path, u"interpolation", now.interpolation);
-        write_setting(path, u"separation", now.separation);
-        write_setting(path, u"amiga_filter", now.amiga_filter);
-        write_setting(path, u"play_all", now.play_all);
-    }
+    save_current_settings();  // a file that cannot be written anywhere is not reported
     // Raised after all four values are stored; the decode thread takes it before reading them.
     if (playback.thread) playback.settings_changed.exchange(1);
 }

@@ -1,8 +1,17 @@
-// The settings file beside the library and the init, configure and quit hooks.
+// The settings file beside the library (or the user's own one when that folder cannot be
+// written) and the init, configure and quit hooks.
 #pragma once
 #include "host/plugin_record.h"
 
 void settings_ini_path(char16_t* buffer, int capacity);
+// The per-user file, velloq/velloq.ini in the user's settings folder; empty when unknown.
+void user_settings_path(char16_t* buffer, int capacity);
+// The file the settings are read from: the per-user one whenever it exists, else the one
+// beside the library.
+void settings_read_path(char16_t* buffer, int capacity);
+// Writes the four current values: into the per-user file when it exists, else beside the
+// library, and into a new per-user file when that fails. 0 when they were written somewhere.
+int save_current_settings(void);
 int VQ_HOOK init_hook(void);
 void VQ_HOOK configure_hook(void* parent);
 void VQ_HOOK quit_hook(void);

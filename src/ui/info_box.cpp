@@ -23,6 +23,21 @@ enum {
 
 static const char16_t box_caption[] = u"Quaverly";
 
+// Amiga text ends its lines with a bare LF, and a multi-line edit control breaks only at
+// CR LF: each LF not already behind a CR gets one. Everything else stays as it was read.
+static void with_crlf_line_ends(char16_t* destination, int capacity, const char16_t* source)
+{
+    int n = 0;
+    for (int i = 0; source[i] && n < capacity - 1; i++) {
+        if (source[i] == u'\n' && (i == 0 || source[i - 1] != u'\r')) {
+            if (n + 2 > capacity - 1) break;
+            destination[n++] = u'\r';
+        }
+        destination[n++] = source[i];
+    }
+    destination[n] = 0;
+}
+
 static int describes_playing_file(const char16_t* path)
 {
     return playback.context && playback.path[0] && u16_equal_ignoring_ascii_case(path, playback.path);
@@ -41,15 +56,17 @@ static void fill_params(info_box_params* params, const char16_t* path, const mod
     char16_t format[format_units];
     char16_t time[time_units];
     char16_t comment[comment_units];
+    char16_t comment_lines[comment_units * 2];  // room for a CR before every character
     format_title(title, title_units, path, summary, params->selected_song, play_all);
     u16_widen(format, format_units, summary->type, format_max_chars);
     format_duration(time, time_units, song_length_ms(summary, play_all, params->selected_song));
     u16_widen(comment, comment_units, summary->comment, comment_max_chars);
+    with_crlf_line_ends(comment_lines, comment_units * 2, comment);
     u16_format(params->info_text, info_text_units,
                u"Title: %s\r\nFormat: %s\r\nChannels: %d\r\nPatterns: %d\r\nInstruments: %d\r\nSamples: %d\r\n"
                u"Songs: %d\r\nLength: %s\r\n\r\n%s",
                title, format, (int)summary->channels, (int)summary->patterns, (int)summary->instruments,
-               (int)summary->samples, (int)summary->song_count, time, comment);
+               (int)summary->samples, (int)summary->song_count, time, comment_lines);
     params->info_text[info_text_units - 1] = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "host/plugin_record.h"
@@ -20,6 +21,7 @@
 #include "support/test_host.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
+#include "support/user_settings_folder.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -46,9 +48,13 @@ struct ConfigureHook : ::testing::Test {
     test_window host;
     char fake_thread = 0;  // stands for a decode thread's handle; never used as one
     bool real_playback = false;
+    std::string user_ini;
+    std::unique_ptr<user_settings_folder_guard> user_settings;
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
+        user_settings = std::make_unique<user_settings_folder_guard>(scratch.file("user"));
+        user_ini = scratch.file("user/velloq/velloq.ini");
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "velloq.so");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
@@ -59,6 +65,7 @@ struct ConfigureHook : ::testing::Test {
     }
     void TearDown() override
     {
+        user_settings.reset();
         if (real_playback) test_host_uninstall();
         playback.thread = nullptr;
         playback.settings_changed.store(0);
@@ -165,7 +172,7 @@ TEST_F(ConfigureHook, ASeparationOfEightyFromTheFileBecomesOneHundredOnOk)
     the_plugin.quit();
 }
 
-TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesWhileTheChoiceHoldsForTheSession)
+TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
 {
     const std::string before = "[velloq]\r\nplay_all=0\r\n";
     ASSERT_TRUE(write_text_file(ini, before));
@@ -175,7 +182,13 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesWhileTheChoiceHoldsForTheSession
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_EQ(read_text_file(ini), before);
-    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"velloq.ini", "velloq.so"}));
+    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"user", "velloq.ini", "velloq.so"}));
+    EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
+    playback.thread = nullptr;
+    set_current({1, 100, 0, 0});
+    the_plugin.init();
+    expect_current({2, 0, 1, 1});
+    the_plugin.quit();
 }
 
 TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)

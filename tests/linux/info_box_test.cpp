@@ -161,7 +161,7 @@ TEST_F(InfoBox, AOneSongModuleShowsOnlyItsTextAndTheCloseButton)
     EXPECT_EQ(text.width, 360);
     EXPECT_EQ(text.height, 180);
     EXPECT_TRUE(text.has_font);
-    EXPECT_EQ(text.text, expected_text(u"Writer Test", facts, u"2:05", u"Made for the test.\nSecond line."));
+    EXPECT_EQ(text.text, expected_text(u"Writer Test", facts, u"2:05", u"Made for the test.\r\nSecond line."));
     const control_view& close = view.controls[1];
     EXPECT_EQ(close.class_name, u"BUTTON");
     EXPECT_EQ(close.text, u"Close");
@@ -284,6 +284,34 @@ TEST_F(InfoBox, PlayAllShowsTheTotalAndNoSongNumber)
     EXPECT_EQ(view.controls[0].text, expected_text(u"Writer Test", facts, u"1:00", u""));
     EXPECT_EQ(view.controls[2].items,
               (std::vector<std::u16string>{u"Song 1  (0:01)", u"Song 2  (0:02)", u"Song 3  (0:57)"}));
+}
+
+// The edit control breaks lines only at CR LF: a bare LF gets its CR, nothing else changes.
+TEST_F(InfoBox, CommentLinesEndInCrLf)
+{
+    struct {
+        const char* comment;
+        const char16_t* shown;
+    } cases[] = {
+        {"one\ntwo\nthree", u"one\r\ntwo\r\nthree"},
+        {"\nlead and trail\n", u"\r\nlead and trail\r\n"},
+        {"kept\r\nas it was", u"kept\r\nas it was"},
+        {"blank\n\nline", u"blank\r\n\r\nline"},
+        {"lone CR\rstays", u"lone CR\rstays"},
+        {"CR CR LF\r\r\n", u"CR CR LF\r\r\n"},
+    };
+    med_module_design design = med_design_with_song_lengths(med_format_mmd1, {3000});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        design.annotation = c.comment;
+        std::string path = module("lines.mmd1", design);
+        module_facts facts = facts_of(path);
+        host.dialogs_seen.clear();
+        show(utf16_path(path));
+        const dialog_view& view = only_dialog();
+        ASSERT_FALSE(view.controls.empty());
+        EXPECT_EQ(view.controls[0].text, expected_text(u"Writer Test", facts, u"0:03", c.shown));
+    }
 }
 
 TEST_F(InfoBox, LongCommentsKeepTheirFirstCharacters)

@@ -2,7 +2,10 @@
 // and writes that change one value and keep every other byte.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -191,6 +194,65 @@ TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNotReplaced)
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+}
+
+// Writes key=value as a user who may write the file but not its folder: root's checks pass
+// everything, so as root a child process takes an ordinary user's identity for the write.
+// 0 written, 1 refused, 2 the setup failed (the folder took a new file after all).
+int write_without_folder_rights(const std::string& folder, const std::u16string& path, const char16_t* key,
+                                const char16_t* value)
+{
+    if (geteuid() != 0) {
+        if (chmod(folder.c_str(), 0555) != 0) return 2;
+        int fd = open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) return close(fd), 2;
+        return platform_ini_write_string(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1;
+    }
+    pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        int fd = open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) _exit(2);
+        _exit(platform_ini_write_string(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 2;
+    return WEXITSTATUS(status);
+}
+
+TEST(IniFileInPlace, AWritableFileInAFolderThatIsNotIsUpdatedInPlace)
+{
+    // A folder of its own under /tmp, so that another user can reach it.
+    char name[] = "/tmp/velloq-in-place-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string folder = name, file = folder + "/velloq.ini";
+    ASSERT_TRUE(write_text_file(file, "; kept\n[velloq]\nseparation=100\ninterpolation=1\n"));
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    std::u16string path = utf16_path(file);
+
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"separation", u"50"), 0);
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"play_all", u"1"), 0);
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"interpolation", u"2"), 0);
+    EXPECT_EQ(read_text_file(file), "; kept\n[velloq]\nseparation=50\ninterpolation=2\nplay_all=1\n");
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not updated in place";
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    // Shorter than before: the rest of the old file is cut off.
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"separation", u"0"), 0);
+    EXPECT_EQ(read_text_file(file), "; kept\n[velloq]\nseparation=0\ninterpolation=2\nplay_all=1\n");
+    // No file yet: nothing can be made there.
+    std::u16string missing = utf16_path(folder + "/other.ini");
+    EXPECT_EQ(write_without_folder_rights(folder, missing, u"x", u"1"), 1);
+
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+    unlink(file.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(IniFile, AMissingFolderFailsTheWrite)

@@ -3,14 +3,18 @@
 #include <string.h>
 #include <xmp.h>
 
+#include "module/med_header.h"
+#include "playback/amiga_filter.h"
 #include "playback/echo_mixer.h"
+#include "settings/player_settings.h"
+#include "support/plugin_driver.h"
 
 std::vector<int16_t> reference_render_frames(const std::string& path, const reference_options& o, int64_t max_frames)
 {
     std::vector<int16_t> pcm;
     xmp_context context = xmp_create_context();
     if (!context) return pcm;
-    xmp_set_player(context, XMP_PLAYER_DEFPAN, o.separation);
+    xmp_set_player(context, XMP_PLAYER_DEFPAN, o.default_pan);
     if (xmp_load_module(context, (char*)path.c_str()) != 0) {
         xmp_free_context(context);
         return pcm;
@@ -70,6 +74,8 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
             drop -= n;
         }
     }
+    amiga_filter_state filter;
+    amiga_filter_reset(&filter);
     while (max_frames < 0 || (int64_t)pcm.size() / 2 < max_frames) {
         if (xmp_play_buffer(context, block, sizeof block, 1) < 0) {
             if (!o.play_all || song + 1 >= songs) break;
@@ -80,6 +86,7 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
             continue;
         }
         echo_process(echo, block, 576);
+        if (o.amiga_filter) amiga_filter_process(&filter, block, 576);
         pcm.insert(pcm.end(), block, block + 576 * 2);
     }
     echo_destroy(&echo);
@@ -92,4 +99,21 @@ std::vector<int16_t> reference_render_frames(const std::string& path, const refe
 std::vector<int16_t> reference_render(const std::string& path, const reference_options& o)
 {
     return reference_render_frames(path, o, -1);
+}
+
+reference_options reference_options_for_file(const std::string& path, int separation, int amiga_filter)
+{
+    med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
+    std::u16string wide = to_u16(path);
+    probe_med_mix(wide.c_str(), &mix);
+    reference_options o;
+    o.separation = separation;
+    o.amiga_filter = amiga_filter;
+    o.echo_type = mix.echo_type;
+    o.echo_depth = mix.echo_depth;
+    o.echo_length_ms = mix.echo_length;
+    o.hard_pan = mix.echo_type == 2 && (mix.has_track_pans == 0 || (mix.mmd_version < 3 && mix.free_pan == 0));
+    bool own = mix.echo_type != 0 && mix.stereo_separation >= -4 && mix.stereo_separation <= 4;
+    o.mix = own ? separation_for_file(separation, mix.stereo_separation) : separation;
+    return o;
 }

@@ -1,6 +1,7 @@
 // The host program end to end: it loads the plug-in from its file, drives its hooks as the
 // player does and prints what the player would show; play records into a WAV file.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +22,7 @@
 #include "support/protracker_writer.h"
 #include "support/reference_render.h"
 #include "support/test_folder.h"
+#include "support/user_settings_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -704,6 +706,108 @@ TEST_F(host_program, settings_dialog_driven_by_the_host_changes_what_info_shows)
     EXPECT_NE(r.out.find("id 2104 at 12,130 size 250x18 style 0x50010003 checked \"Play every song in the file\""),
               std::string::npos)
         << r.out;
+}
+
+// Energy of one channel's content above a frequency, from a plain DFT over windows of 2048
+// frames spread through the recording.
+double energy_above(const std::vector<int16_t>& pcm, double hz)
+{
+    const int n = 2048;
+    const double pi = 3.14159265358979323846;
+    double energy = 0;
+    size_t frames = pcm.size() / 2;
+    for (size_t start = 0; start + n <= frames; start += frames / 8 > (size_t)n ? frames / 8 : (size_t)n) {
+        for (int k = (int)(hz * n / 44100); k < n / 2; k++) {
+            double re = 0, im = 0;
+            for (int i = 0; i < n; i++) {
+                double v = pcm[2 * (start + (size_t)i)] + pcm[2 * (start + (size_t)i) + 1];
+                re += v * cos(2 * pi * k * i / n);
+                im -= v * sin(2 * pi * k * i / n);
+            }
+            energy += re * re + im * im;
+        }
+    }
+    return energy;
+}
+
+// A protected install: the settings chosen in the dialog come back when the plug-in is
+// loaded again, by the next run of the host, and are what the next file plays with.
+TEST_F(host_program, settings_chosen_in_a_plugin_folder_that_cannot_be_written_come_back)
+{
+    user_settings_folder_guard user(writer_path(folder / "user"));
+    ASSERT_TRUE(user.active);
+    ASSERT_TRUE(fs::create_directory(folder / "velloq.ini"));  // no file can be written there
+    med_module_design plan = song_lengths(med_format_mmd2, {1000}, "Wide");
+    plan.echo_type = 1;
+    plan.stereo_separation = 2;
+    plan.track_pans = true;
+    plan.track_pan_values = {-12, 10, 4, -6};
+    std::string tune = module("wide.mmd2", plan);
+
+    process_result r = host({"settings", "--separation", "50", "--filter", "on"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.out, "settings confirmed")) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(folder / "user" / "velloq" / "velloq.ini"));
+
+    std::string out = wav_path("wide.wav");
+    r = host({"play", tune, "--out", out});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    reference_options expected = reference_options_for_file(tune, 50, 1);
+    EXPECT_EQ(expected.mix, 25) << "the file's own separation halves the setting";
+    std::vector<int16_t> reference = reference_render(tune, expected);
+    EXPECT_TRUE(wav.pcm == reference) << difference(wav.pcm, reference);
+}
+
+// Real modules at a separation of 50: what libxmp renders with the module's own pans and the
+// mixer at 50, scaled by the file's own separation; and the filter takes the treble down.
+TEST_F(host_program, real_modules_play_at_the_chosen_separation_and_the_filter_is_heard)
+{
+    fs::path corpus = VELLOQ_CORPUS_DIR;
+    if (!fs::is_directory(corpus / "med")) GTEST_SKIP() << "no module corpus at " << corpus.string();
+    if (xmp_vercode != 0x040704) GTEST_SKIP() << "the corpus checks need libxmp 4.7.4, not " << xmp_version;
+    user_settings_folder_guard user(writer_path(folder / "user"));
+    process_result r = host({"settings", "--separation", "50"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    std::vector<std::string> files;
+    // The modules of a minute or less: the long ones add minutes and no other case.
+    for (auto& entry : fs::directory_iterator(corpus / "med")) {
+        if (!entry.is_regular_file()) continue;
+        xmp_context context = xmp_create_context();
+        if (xmp_load_module(context, (char*)entry.path().string().c_str()) == 0) {
+            xmp_module_info info;
+            memset(&info, 0, sizeof info);
+            xmp_get_module_info(context, &info);
+            if (info.num_sequences > 0 && info.seq_data[0].duration <= 60000) files.push_back(entry.path().string());
+        }
+        xmp_free_context(context);
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 3u);
+    std::string treble_file;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::string out = wav_path("real.wav");
+        r = host({"play", file, "--out", out});
+        if (r.exit_code != 0) continue;  // a file the plug-in refuses has no recording to compare
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        std::vector<int16_t> expected = reference_render(file, reference_options_for_file(file, 50, 0));
+        EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+        if (treble_file.empty() && wav.pcm.size() > 44100 * 2 && energy_above(wav.pcm, 8000) > 0) treble_file = file;
+    }
+    ASSERT_FALSE(treble_file.empty()) << "no real module with sound above 8 kHz";
+
+    std::string off_wav = wav_path("off.wav"), on_wav = wav_path("on.wav");
+    ASSERT_EQ(host({"play", treble_file, "--out", off_wav}).exit_code, 0);
+    r = host({"settings", "--filter", "on"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    ASSERT_EQ(host({"play", treble_file, "--out", on_wav}).exit_code, 0);
+    double off = energy_above(read_wav(off_wav).pcm, 8000);
+    double on = energy_above(read_wav(on_wav).pcm, 8000);
+    ASSERT_GT(off, 0);
+    EXPECT_LE(10 * log10(on / off), -6.0) << treble_file;
 }
 
 TEST_F(host_program, info_box_shows_a_file_that_is_not_playing_and_warns_about_other_formats)

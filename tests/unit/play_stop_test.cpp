@@ -222,7 +222,7 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
 
     playback.settings_changed.exchange(1);
     the_plugin.stop();
-    EXPECT_EQ(playback.settings_changed.load(), 1) << "a pending settings change belongs to the next file";
+    EXPECT_EQ(playback.settings_changed.load(), 1) << "stop leaves the flag; the next play lowers it";
     playback.settings_changed.exchange(0);
 
     // The next play hands the remembered volume and pan to the new output.
@@ -283,7 +283,7 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
         {"MMD2, no echo, no track pans: its own", med_format_mmd2, 0, false, false, 4, false},
         {"MMD2, normal echo, track pans, no free pan: its own", med_format_mmd2, 1, true, false, 4, false},
     };
-    const int separation = 50;  // pulls libxmp's own panning away from the hard pattern
+    const int separation = 50;  // reaches the mixer only: the load keeps the module's own pans
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         med_module_design tune = med_design_with_song_lengths(c.format, {500});
@@ -299,15 +299,18 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
         current_settings.separation = separation;
         play_waiting(path);
 
-        std::vector<int> own = own_pans(path, separation);
+        std::vector<int> own = own_pans(path, 100);
         ASSERT_EQ(own.size(), (size_t)c.channels);
         const std::vector<int> hard_six = {0, 255, 255, 0, 0, 255};
         std::vector<int> hard(hard_six.begin(), hard_six.begin() + c.channels);
-        EXPECT_NE(own, hard) << "the fixture cannot tell the two apart";
+        // Without a track-pan table libxmp's own pans are the Amiga pattern already.
+        if (c.track_pans) {
+            EXPECT_NE(own, hard) << "the fixture cannot tell the two apart";
+        }
         EXPECT_EQ(channel_pans(playback.context), c.hard ? hard : own);
 
         reference_options expected;
-        expected.separation = separation;
+        expected.separation = separation;  // the mixer's separation; the load's default pan stays 100
         expected.hard_pan = c.hard;
         expected.echo_type = c.echo_type;
         expected.echo_depth = 1;
@@ -343,22 +346,111 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
         current_settings.separation = c.setting;
         play_waiting(path);
         EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
-        EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_DEFPAN), c.setting) << "the load's default pan is the setting";
+        EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_DEFPAN), 100) << "the module's own pans are kept";
         stop_playback();
     }
 }
 
-TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsTakenWithoutTheFilesScaling)
+// The separation reaches the sound once, through the mixer: what plays equals libxmp's
+// rendering of the module's own pans (or the hard pans) with MIX at the setting, scaled by the
+// file's own separation, whether the setting was chosen before playing or while playing.
+TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
+{
+    struct {
+        const char* what;
+        med_format format;
+        uint8_t echo_type;
+        int8_t file_separation;
+        bool hard;
+        int setting, mix;
+    } cases[] = {
+        {"own pans, 50", med_format_mmd1, 0, 0, false, 50, 50},
+        {"own pans, 0", med_format_mmd1, 0, 0, false, 0, 0},
+        {"hard pans, 50", med_format_mmd3, 2, 0, true, 50, 50},
+        {"hard pans, 0", med_format_mmd3, 2, 0, true, 0, 0},
+        {"the file's separation 2, 50", med_format_mmd2, 1, 2, false, 50, 25},
+        {"the file's separation -3, 50", med_format_mmd3, 1, -3, false, 50, 0},
+    };
+    const int64_t frames = 576 * 12;
+    for (auto& c : cases) {
+        med_module_design tune = med_design_with_song_lengths(c.format, {1000});
+        tune.echo_type = c.echo_type;
+        tune.echo_depth = 1;
+        tune.echo_length = 20;
+        tune.stereo_separation = c.file_separation;
+        if (!c.hard) {
+            tune.track_pans = true;  // keeps an echo from hard panning the file
+            tune.track_pan_values = {-12, 10, 4, -6};
+        }
+        std::string path = write_module("separation.med", tune);
+        reference_options expected;
+        expected.mix = c.mix;
+        expected.hard_pan = c.hard;
+        expected.echo_type = c.echo_type;
+        expected.echo_depth = 1;
+        expected.echo_length_ms = 20;
+        std::vector<int16_t> reference = reference_render_frames(path, expected, frames);
+        ASSERT_EQ((int64_t)reference.size(), frames * 2);
+        reference_options twice = expected;
+        twice.default_pan = c.setting;
+        // libxmp's default pans (not a file's track pans) follow DEFPAN; at 0 every pan mixes
+        // to the middle anyway.
+        if (c.format == med_format_mmd1 && c.mix != 0) {
+            ASSERT_FALSE(reference_render_frames(path, twice, frames) == reference)
+                << c.what << ": the fixture cannot tell a separation applied twice";
+        }
+
+        for (bool during : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (during ? ", chosen while playing" : ", chosen before playing"));
+            current_settings.separation = during ? 100 : c.setting;
+            // Seven blocks, then the thread waits for room; while playing, the change comes then.
+            int64_t from = play_seven_blocks(path);
+            ASSERT_EQ(from, 576 * 7);
+            if (!during) from = 0;
+            if (during) {
+                current_settings.separation = c.setting;
+                playback.settings_changed.exchange(1);
+                ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+            }
+            EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
+            std::vector<int16_t> got = play_on(from, frames - from);
+            if (during && c.echo_type != 0) {
+                // The echo goes on sounding the audio from before the change: only the mixer's
+                // value above can be compared while playing.
+                stop_playback();
+                continue;
+            }
+            // libxmp takes a new mix at its next tick: the first block after a change is left out.
+            int64_t skip = during ? 576 : 0;
+            std::vector<int16_t> tail(got.begin() + skip * 2, got.end());
+            EXPECT_TRUE(tail == std::vector<int16_t>(reference.begin() + (from + skip) * 2, reference.end()))
+                << "differs from libxmp's rendering with DEFPAN 100 and MIX " << c.mix;
+            stop_playback();
+        }
+    }
+}
+
+// A change confirmed while the last file drained leaves the flag raised; the next file must
+// still play at its own scaled separation.
+TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsDroppedByTheNextPlay)
 {
     med_module_design tune = med_design_with_song_lengths(med_format_mmd2, {500});
     tune.echo_type = 1;
     tune.stereo_separation = 2;
+    tune.track_pans = true;
+    tune.track_pan_values = {-12, 10, 4, -6};
     std::string path = write_module("scaled.mmd2", tune);
+    current_settings.separation = 50;
     playback.settings_changed.exchange(1);  // raised while nothing played
     play_waiting(path);
-    ASSERT_TRUE(wait_for_idle_pass());
     EXPECT_EQ(playback.settings_changed.load(), 0);
-    EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), 100) << "the plain setting applies";
+    ASSERT_TRUE(wait_for_idle_pass());
+    EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), 25) << "the file's scaling is kept";
+    reference_options expected;
+    expected.mix = 25;
+    expected.echo_type = 1;
+    std::vector<int16_t> reference = reference_render(path, expected);
+    EXPECT_TRUE(audio_after(0, (int64_t)reference.size() / 2) == reference);
 }
 
 TEST_F(PlayStop, EchoComesFromTheFilesMixSettings)

@@ -37,6 +37,11 @@ protected:
     // Lets the output take audio again and waits until it holds `frames` frames past `from`;
     // returns those samples.
     std::vector<int16_t> audio_after(int64_t from, int64_t frames);
+    // Plays into an output of eight blocks that plays nothing until told: the thread writes
+    // seven blocks and waits for room. Returns the frames written by then.
+    int64_t play_seven_blocks(const std::string& path);
+    // Lets that output play until `frames` more frames past `from` are written; returns them.
+    std::vector<int16_t> play_on(int64_t from, int64_t frames);
 };
 
 
@@ -100,6 +105,32 @@ inline std::vector<int16_t> PlaybackFixture::audio_after(int64_t from, int64_t f
 {
     test_output_set_room(-1);
     EXPECT_TRUE(wait_until([&] { return test_output_frames_written() >= from + frames; }, 10000))
+        << "the output got no audio";
+    std::vector<int16_t> pcm = test_output_pcm();
+    if ((int64_t)pcm.size() < (from + frames) * 2) return {};
+    return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
+}
+
+inline int64_t PlaybackFixture::play_seven_blocks(const std::string& path)
+{
+    test_output_options manual;
+    manual.clock = clock_manual;
+    manual.capacity = 576 * 4 * 8;
+    test_host_install(test_host_options(), manual);
+    EXPECT_EQ(play_file(path), 0);
+    EXPECT_TRUE(wait_until([] { return test_output_frames_written() >= 576 * 7; }, 10000));
+    EXPECT_TRUE(wait_for_idle_pass());
+    return test_output_frames_written();
+}
+
+inline std::vector<int16_t> PlaybackFixture::play_on(int64_t from, int64_t frames)
+{
+    EXPECT_TRUE(wait_until(
+        [&] {
+            test_output_play(-1);
+            return test_output_frames_written() >= from + frames;
+        },
+        10000))
         << "the output got no audio";
     std::vector<int16_t> pcm = test_output_pcm();
     if ((int64_t)pcm.size() < (from + frames) * 2) return {};

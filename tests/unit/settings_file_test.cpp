@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "host/plugin_record.h"
@@ -12,6 +13,7 @@
 #include "support/library_handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
+#include "support/user_settings_folder.h"
 
 namespace {
 
@@ -29,13 +31,21 @@ struct SettingsFile : ::testing::Test {
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
         ini = scratch.file("velloq.ini");
+        // The user's settings folder is the test's own, and not there yet.
+        user_folder = scratch.file("user");
+        user_ini = user_folder + "/velloq/velloq.ini";
+        user_settings = std::make_unique<user_settings_folder_guard>(user_folder);
+        ASSERT_TRUE(user_settings->active);
     }
     void TearDown() override
     {
+        user_settings.reset();
         the_plugin.instance = nullptr;
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
+    std::string user_folder, user_ini;
+    std::unique_ptr<user_settings_folder_guard> user_settings;
     std::u16string ini_path(int capacity = 260)
     {
         std::u16string buffer((size_t)capacity, u'#');
@@ -118,6 +128,66 @@ TEST_F(SettingsFile, WithoutAPathInitTakesTheDefaults)
     EXPECT_EQ(now.amiga_filter, 0);
     EXPECT_EQ(now.play_all, 0);
     the_plugin.quit();
+}
+
+const char* const all_four = "[velloq]\r\ninterpolation=2\r\nseparation=50\r\namiga_filter=1\r\nplay_all=1\r\n";
+
+TEST_F(SettingsFile, UserFileFollowsTheSystemsSettingsFolder)
+{
+    std::u16string path(1024, u'#');
+    user_settings_path(&path[0], 1024);
+    path = path.c_str();
+    EXPECT_EQ(fs::path(path), fs::u8path(user_ini).make_preferred()) << std::string(path.begin(), path.end());
+}
+
+TEST_F(SettingsFile, SavedBesideTheLibraryWhileItsFolderTakesTheFile)
+{
+    set_current({2, 50, 1, 1});
+    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(read_text_file(ini), all_four);
+    EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq")) << "a user's file was made";
+}
+
+// A folder in the file's place makes every write beside the library fail, even for root.
+TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFileAndComeBack)
+{
+    ASSERT_TRUE(fs::create_directory(fs::u8path(ini)));
+    set_current({2, 50, 1, 1});
+    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(read_text_file(user_ini), all_four);
+    EXPECT_TRUE(fs::is_directory(fs::u8path(ini)));
+
+    set_current({1, 100, 0, 0});
+    EXPECT_EQ(the_plugin.init(), 0);
+    expect_current({2, 50, 1, 1});
+    the_plugin.quit();
+
+    // From now on the user's file is read first and kept, even where the library's folder
+    // could be written again.
+    fs::remove(fs::u8path(ini));
+    ASSERT_TRUE(write_text_file(ini, "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n"));
+    set_current({1, 70, 0, 1});
+    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=1\r\nseparation=70\r\namiga_filter=0\r\nplay_all=1\r\n");
+    EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n");
+    set_current({2, 50, 1, 0});
+    EXPECT_EQ(the_plugin.init(), 0);
+    expect_current({1, 70, 0, 1});
+    the_plugin.quit();
+}
+
+TEST_F(SettingsFile, NowhereToWriteIsAFailureAndLeavesNoFile)
+{
+    ASSERT_TRUE(fs::create_directory(fs::u8path(ini)));
+    // The user's settings folder is a file: no folder can be made in it.
+    ASSERT_TRUE(write_text_file(user_folder, "not a folder"));
+    set_current({2, 50, 1, 1});
+    EXPECT_EQ(save_current_settings(), -1);
+    EXPECT_EQ(read_text_file(user_folder), "not a folder");
+    the_plugin.instance = nullptr;  // no library path: nothing is written anywhere
+    fs::remove(fs::u8path(user_folder));
+    EXPECT_EQ(save_current_settings(), -1);
+    EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq"));
 }
 
 }  // namespace

@@ -398,6 +398,29 @@ TEST_F(UiDialogs, InfoBoxOfAOneSongModuleHasTextAndClose)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+// Amiga annotations end lines with a bare LF; the edit control must still show three lines.
+TEST_F(UiDialogs, InfoBoxShowsEachLineOfAnAmigaComment)
+{
+    med_module_design design = med_design_with_song_lengths(med_format_mmd1, {3000});
+    design.annotation = "First line\nSecond line\nThird line";
+    std::string path = module("lines.mmd1", design);
+    LRESULT lines = 0;
+    std::wstring last(64, L'\0');
+    drive d = info_box(utf16_path(path), [&](HWND dialog) {
+        HWND text = GetDlgItem(dialog, info_id_text);
+        lines = SendMessageW(text, EM_GETLINECOUNT, 0, 0);
+        *(WORD*)&last[0] = 63;  // EM_GETLINE takes the buffer's size in its first word
+        LRESULT copied = SendMessageW(text, EM_GETLINE, (WPARAM)(lines - 1), (LPARAM)&last[0]);
+        last.resize(copied > 0 ? (size_t)copied : 0);
+        press_cancel(dialog);
+    });
+    ASSERT_TRUE(d.found);
+    // Title, Format, Channels, Patterns, Instruments, Samples, Songs, Length, a blank line,
+    // then the comment's three.
+    EXPECT_EQ(lines, 12);
+    EXPECT_EQ(last, L"Third line");
+}
+
 // A message box of this thread: its text, its buttons, and OK pressed.
 struct box_seen {
     std::wstring text;

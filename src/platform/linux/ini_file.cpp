@@ -1,7 +1,8 @@
 // The settings file on Linux: the Windows profile functions' behaviour over a UTF-8 text file.
 // A write rewrites the file through a temporary file in the same folder and renames it over
 // the old one, so a failed write never leaves half a file; every byte outside the changed
-// value stays as it was.
+// value stays as it was. A writable file in a folder that is not writable is rewritten in
+// place instead, as the profile functions would.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -122,7 +123,25 @@ int platform_ini_read_int(const char16_t* path, const char16_t* section, const c
     return result;
 }
 
-// Writes the pieces into a new file beside target and renames it over target.
+// Writes the pieces over the existing file itself and cuts it to their length.
+static int rewrite_in_place(const char* target, const char* const* pieces, const size_t* sizes, int piece_count)
+{
+    int fd = open(target, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int failed = 0;
+    off_t total = 0;
+    for (int i = 0; i < piece_count && !failed; i++) {
+        failed = write_all(fd, pieces[i], sizes[i]) != 0;
+        total += (off_t)sizes[i];
+    }
+    if (!failed) failed = ftruncate(fd, total) != 0;
+    if (!failed) failed = fsync(fd) != 0;
+    if (close(fd) != 0) failed = 1;
+    return failed ? -1 : 0;
+}
+
+// Writes the pieces into a new file beside target and renames it over target; an existing
+// file whose folder takes no new file is rewritten in place.
 static int replace_file(const char* target, int keep_mode, mode_t mode, const char* const* pieces,
                         const size_t* sizes, int piece_count)
 {
@@ -136,8 +155,9 @@ static int replace_file(const char* target, int keep_mode, mode_t mode, const ch
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        int folder_refused = errno == EACCES || errno == EPERM || errno == EROFS;
         free(temp);
-        return -1;
+        return keep_mode && folder_refused ? rewrite_in_place(target, pieces, sizes, piece_count) : -1;
     }
     int failed = 0;
     for (int i = 0; i < piece_count && !failed; i++) failed = write_all(fd, pieces[i], sizes[i]) != 0;

@@ -1,0 +1,55 @@
+// The user's own settings folder on Linux, and the folder and file checks that go with it.
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "platform/linux/utf8_text.h"
+#include "platform/platform.h"
+
+int platform_user_settings_folder(char16_t* buffer, int capacity)
+{
+    if (!buffer || capacity < 1) return 0;
+    buffer[0] = 0;
+    // A relative XDG_CONFIG_HOME is to be ignored, as if it were not set.
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const char16_t* tail = u"";
+    if (!config || config[0] != '/') {
+        config = getenv("HOME");
+        tail = u"/.config";
+        if (!config || config[0] != '/') return 0;
+    }
+    int length = utf8_to_utf16(config, buffer, capacity);
+    int tail_length = 0;
+    while (tail[tail_length]) tail_length++;
+    if (length <= 0 || length + tail_length > capacity - 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    memcpy(buffer + length, tail, (size_t)(tail_length + 1) * sizeof(char16_t));
+    return length + tail_length;
+}
+
+int platform_make_folder(const char16_t* path)
+{
+    if (!path || !path[0]) return -1;
+    char* name = utf16_to_utf8(path);
+    if (!name) return -1;
+    // Settings are the user's alone.
+    int made = mkdir(name, 0700) == 0 || errno == EEXIST;
+    struct stat info;
+    int result = made && stat(name, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+    free(name);
+    return result;
+}
+
+int platform_file_exists(const char16_t* path)
+{
+    if (!path || !path[0]) return 0;
+    char* name = utf16_to_utf8(path);
+    if (!name) return 0;
+    struct stat info;
+    int exists = stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    free(name);
+    return exists;
+}
