@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Everything the project needs on a Debian 12 machine: compilers (native and mingw-w64 for
-# 32-bit Windows), CMake, GoogleTest, Google Benchmark, Wine with its 32-bit half, Xvfb, and
-# libxmp for both builds (scripts/fetch-libxmp.sh, scripts/build-libxmp-windows.sh).
+# 32-bit Windows), clang with libFuzzer (the fuzz targets), CMake, GoogleTest, Google Benchmark,
+# Wine with its 32-bit half, Xvfb, and libxmp for both builds (scripts/fetch-libxmp.sh,
+# scripts/build-libxmp-windows.sh).
 # Idempotent and quick when everything is there; installing needs root. The machine's apt
 # sources are never changed.
 set -euo pipefail
@@ -15,6 +16,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils ca-certificates debian-archive-keyring
+  clang libclang-rt-14-dev
 )
 
 as_root() {
