@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (platform_ini_read_int(path.c_str(), widen(section).c_str(), widen(key).c_str(), value + 1) != value) abort();
 
     // before = head + removed + tail, after = head + added + tail: what went is part of one
-    // line (the old value), what came is made of the value, the key, the section and breaks.
+    // line (the old value; lines end at "\n", so a lone "\r" is part of a value), what came
+    // is made of the value, the key, the section and line breaks.
     size_t head = 0;
     while (head < before.size() && head < after.size() && before[head] == after[head]) head++;
     size_t tail = 0;
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tail++;
     std::string removed = before.substr(head, before.size() - head - tail);
     std::string added = after.substr(head, after.size() - head - tail);
-    if (removed.find('\n') != std::string::npos || removed.find('\r') != std::string::npos) abort();
+    if (removed.find('\n') != std::string::npos) abort();
     if (!only_bytes_of(added, text + key + section + "[]=\r\n")) abort();
 
     // Writing the same value again changes nothing.

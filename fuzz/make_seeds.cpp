@@ -10,43 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_modules.h"
 #include "support/med_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<med_module_design> designs(void)
-{
-    std::vector<med_module_design> all;
-    for (med_format format : {med_format_med2, med_format_med3, med_format_med4, med_format_mmd0, med_format_mmd1,
-                              med_format_mmd2, med_format_mmd3}) {
-        med_module_design plain = med_design_with_song_lengths(format, {600});
-        plain.annotation = "seed";
-        all.push_back(plain);
-        all.push_back(med_design_with_song_lengths(format, {300, 400, 200}));
-    }
-    for (med_format format : {med_format_mmd2, med_format_mmd3}) {
-        for (uint8_t echo : {1, 2}) {
-            med_module_design echoed = med_design_with_song_lengths(format, {500});
-            echoed.echo_type = echo;
-            echoed.echo_depth = 3;
-            echoed.echo_length = 120;
-            echoed.stereo_separation = -2;
-            all.push_back(echoed);
-        }
-        med_module_design hard_pan = med_design_with_song_lengths(format, {500});
-        hard_pan.song_flags = 0;  // free pan off: Amiga hard panning
-        hard_pan.stereo_separation = 3;
-        all.push_back(hard_pan);
-        med_module_design panned = med_design_with_song_lengths(format, {500});
-        panned.track_pans = true;
-        panned.track_pan_values = {-16, 16, 4, -4};
-        panned.mix_tags = {{1, 2}, {2, 80}, {3, 5}, {4, 0x1FE}, {0x80000001u, 1}};
-        all.push_back(panned);
-    }
-    return all;
-}
 
 bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -81,8 +50,7 @@ int main(int argc, char** argv)
     fs::path out = argv[1];
     for (const char* part : {"modules", "play", "ini"}) fs::create_directories(out / part);
 
-    std::vector<std::vector<uint8_t>> modules;
-    for (const med_module_design& design : designs()) modules.push_back(write_med_module(design));
+    std::vector<std::vector<uint8_t>> modules = writer_seed_modules();
     if (argc > 2 && fs::is_directory(argv[2]))
         for (const auto& entry : fs::recursive_directory_iterator(argv[2]))
             if (entry.is_regular_file() && entry.path().extension() != ".md") modules.push_back(read_file(entry.path()));
