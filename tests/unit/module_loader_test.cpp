@@ -228,7 +228,9 @@ TEST_F(Loader, WhatFollowsTheModuleIsNotRead)
         EXPECT_EQ(got.song_durations[0], expected.song_durations[0]);
         EXPECT_EQ(got.song_durations[1], expected.song_durations[1]);
         EXPECT_EQ(got.samples, expected.samples);
-        if (!info_only) EXPECT_NE(info.mod->xxs[0].data, nullptr);
+        if (!info_only) {
+            EXPECT_NE(info.mod->xxs[0].data, nullptr);
+        }
         free_module_summary(&expected);
         free_module_summary(&got);
     }
