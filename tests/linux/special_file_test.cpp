@@ -11,43 +11,14 @@
 
 #include "module/med_header.h"
 #include "platform/platform.h"
-#include "support/bounded_call.h"
-#include "support/file_hooks.h"
 #include "support/med_writer.h"
-#include "support/test_folder.h"
-#include "support/test_host.h"
+#include "support/special_file_checks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SpecialFile : ::testing::Test {
-    fs::path folder;
-    void SetUp() override
-    {
-        folder = make_test_folder("special");
-        ASSERT_FALSE(folder.empty());
-        test_host_install();
-    }
-    void TearDown() override
-    {
-        test_host_uninstall();
-        remove_test_folder(folder);
-    }
-    // Every hook answers within two seconds, with its refusal.
-    void expect_refused(const fs::path& file)
-    {
-        std::u16string path = u16_path(file);
-        auto got = std::make_shared<file_hook_answers>();
-        ASSERT_TRUE(ends_within([got, path] { *got = ask_file_hooks(path); }, 2000))
-            << file << ": a hook is still waiting on it";
-        EXPECT_EQ(got->recognized, 0) << file;
-        EXPECT_EQ(got->probed, -1) << file;
-        EXPECT_EQ(got->length, -1) << file;
-        EXPECT_EQ(got->title, u16_path(file.filename())) << file;
-        EXPECT_EQ(got->played, -1) << file;
-    }
-};
+using SpecialFile = SpecialFileTest;
 
 TEST_F(SpecialFile, AModuleFileIsStillRead)
 {

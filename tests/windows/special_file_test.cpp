@@ -5,45 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "module/med_header.h"
 #include "platform/platform.h"
-#include "support/bounded_call.h"
-#include "support/file_hooks.h"
 #include "support/med_writer.h"
-#include "support/test_folder.h"
-#include "support/test_host.h"
+#include "support/special_file_checks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SpecialFile : ::testing::Test {
-    fs::path folder;
-    void SetUp() override
-    {
-        folder = make_test_folder("special");
-        ASSERT_FALSE(folder.empty());
-        test_host_install();
-    }
-    void TearDown() override
-    {
-        test_host_uninstall();
-        remove_test_folder(folder);
-    }
-    // Every hook answers within five seconds, with its refusal; the title is the file part.
-    void expect_refused(const std::u16string& path, const std::u16string& file_part)
-    {
-        auto got = std::make_shared<file_hook_answers>();
-        ASSERT_TRUE(ends_within([got, path] { *got = ask_file_hooks(path); }, 5000)) << "a hook is still waiting";
-        EXPECT_EQ(got->recognized, 0);
-        EXPECT_EQ(got->probed, -1);
-        EXPECT_EQ(got->length, -1);
-        EXPECT_TRUE(got->title == file_part);
-        EXPECT_EQ(got->played, -1);
-    }
+struct SpecialFile : SpecialFileTest {
     std::u16string module_file(const char* name)
     {
         fs::path file = folder / name;
