@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_file.h"
-#include "fuzz/play_blocks.h"
 #include "fuzz/seed_modules.h"
 #include "module/file_info.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
+#include "support/bounded_play.h"
 
 namespace fs = std::filesystem;
 

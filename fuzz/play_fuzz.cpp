@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #include "fuzz/fuzz_file.h"
-#include "fuzz/play_blocks.h"
 #include "module/module_loader.h"
 #include "settings/player_settings.h"
+#include "support/bounded_play.h"
 
 enum { control_bytes = 8 };
 

@@ -1,4 +1,4 @@
-#include "fuzz/play_blocks.h"
+#include "support/bounded_play.h"
 
 #include <stdlib.h>
 
@@ -7,6 +7,7 @@
 
 #include "host/plugin_record.h"
 #include "playback/play_stop.h"
+#include "playback/playback_state.h"
 #include "playback/transport.h"
 #include "support/plugin_driver.h"
 
@@ -34,6 +35,7 @@ int play_bounded(const std::u16string& path, const bounded_play& how)
         wait_for_frames(how.frames / 2);
         if (how.seek_ms >= 0) set_output_time_hook(how.seek_ms);
         if (how.volume >= 0) set_volume_hook(how.volume);
+        if (how.song >= 0) playback.song_request.exchange(how.song);
         wait_for_frames(how.frames);
         stop_hook();
     }
