@@ -9,9 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "module/med_header.h"
 #include "platform/platform.h"
-#include "support/med_writer.h"
 #include "support/special_file_checks.h"
 
 namespace fs = std::filesystem;
@@ -22,19 +20,11 @@ using SpecialFile = SpecialFileTest;
 
 TEST_F(SpecialFile, AModuleFileIsStillRead)
 {
-    fs::path file = folder / "tune.med";
-    ASSERT_TRUE(write_med_file(writer_path(file), med_design_with_song_lengths(med_format_mmd2, {1000})));
-    std::u16string path = u16_path(file);
-    file_hook_answers got = ask_file_hooks(path);
-    EXPECT_EQ(got.recognized, 1);
-    EXPECT_EQ(got.probed, 0);
-    EXPECT_GT(got.length, 0);
-    EXPECT_EQ(got.played, 0);
-
+    expect_read(module_file("tune.med"));
     // Through a symbolic link the file is still a regular one.
     fs::path link = folder / "link.med";
-    fs::create_symlink(file, link);
-    EXPECT_EQ(recognize_file(u16_path(link).c_str()), 1);
+    fs::create_symlink(folder / "tune.med", link);
+    expect_read(u16_path(link));
 }
 
 TEST_F(SpecialFile, AFifoIsRefusedWithoutWaitingForAWriter)

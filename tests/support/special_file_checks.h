@@ -10,6 +10,7 @@
 
 #include "support/bounded_call.h"
 #include "support/file_hooks.h"
+#include "support/med_writer.h"
 #include "support/test_folder.h"
 #include "support/test_host.h"
 
@@ -37,6 +38,22 @@ struct SpecialFileTest : ::testing::Test {
         EXPECT_EQ(got->length, -1);
         EXPECT_TRUE(got->title == file_part);
         EXPECT_EQ(got->played, -1);
+    }
+    // A module the writer makes in the folder; its UTF-16 path.
+    std::u16string module_file(const char* name)
+    {
+        std::filesystem::path file = folder / name;
+        EXPECT_TRUE(write_med_file(writer_path(file), med_design_with_song_lengths(med_format_mmd2, {1000})));
+        return u16_path(file);
+    }
+    // A module file is read by every hook as before: claimed, probed, described and played.
+    void expect_read(const std::u16string& path)
+    {
+        file_hook_answers got = ask_file_hooks(path);
+        EXPECT_EQ(got.recognized, 1);
+        EXPECT_EQ(got.probed, 0);
+        EXPECT_GT(got.length, 0);
+        EXPECT_EQ(got.played, 0);
     }
     void expect_refused(const std::filesystem::path& file)
     {

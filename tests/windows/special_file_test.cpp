@@ -9,21 +9,13 @@
 
 #include "module/med_header.h"
 #include "platform/platform.h"
-#include "support/med_writer.h"
 #include "support/special_file_checks.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct SpecialFile : SpecialFileTest {
-    std::u16string module_file(const char* name)
-    {
-        fs::path file = folder / name;
-        EXPECT_TRUE(write_med_file(writer_path(file), med_design_with_song_lengths(med_format_mmd1, {1000})));
-        return u16_path(file);
-    }
-};
+using SpecialFile = SpecialFileTest;
 
 TEST_F(SpecialFile, ANamedPipeIsRefused)
 {
@@ -68,12 +60,7 @@ TEST_F(SpecialFile, NamesThatOnlyLookLikeDevicesAreFiles)
 {
     for (const char* name : {"console.med", "com10.med", "nullify.mmd1", "lpt.med", "xcon.med", "con_.med"}) {
         SCOPED_TRACE(name);
-        std::u16string path = module_file(name);
-        file_hook_answers got = ask_file_hooks(path);
-        EXPECT_EQ(got.recognized, 1);
-        EXPECT_EQ(got.probed, 0);
-        EXPECT_GT(got.length, 0);
-        EXPECT_EQ(got.played, 0);
+        expect_read(module_file(name));
     }
     // The long-path form of a drive path names the same file.
     std::u16string path = module_file("long.med");
