@@ -11,9 +11,14 @@ static std::string make_name(void)
     return std::string(folder) + "/velloq-fuzz-" + std::to_string((long)getpid()) + ".med";
 }
 
+static void remove_scratch_file(void) { unlink(fuzz_file_name().c_str()); }
+
+// Removed when the process ends normally; after a crash it stays, holding the input.
 const std::string& fuzz_file_name(void)
 {
     static const std::string name = make_name();
+    static const int removed_at_exit = atexit(remove_scratch_file);
+    (void)removed_at_exit;
     return name;
 }
 
