@@ -2,9 +2,10 @@
 # What the project needs on a Debian 12 machine, in two steps:
 #   scripts/setup.sh play   what building and playing natively needs: the compiler, CMake, make
 #                           and the native libxmp (scripts/fetch-libxmp.sh)
-#   scripts/setup.sh [test] all of that, and what the tests need: GoogleTest, Google Benchmark,
-#                           mingw-w64 for 32- and 64-bit Windows, Wine (its 32- and 64-bit
-#                           halves), Xvfb, and the Windows libxmp (scripts/build-libxmp-windows.sh)
+#   scripts/setup.sh [test] all of that, and what the tests, the fuzz targets and the release
+#                           need: GoogleTest, Google Benchmark, clang with libFuzzer, mingw-w64
+#                           for 32- and 64-bit Windows, Wine (its 32- and 64-bit halves), Xvfb,
+#                           zip, and the Windows libxmp (scripts/build-libxmp-windows.sh)
 # Idempotent and quick when everything is there; installing needs root. The machine's apt
 # sources are never changed.
 set -euo pipefail
@@ -23,6 +24,7 @@ test_packages=(
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils
   zip unzip
+  clang libclang-rt-14-dev
 )
 case $what in
   play) packages=("${play_packages[@]}") ;;

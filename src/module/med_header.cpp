@@ -89,6 +89,21 @@ static void read_song_mix(FILE* file, med_mix_info* info, uint32_t song_at, uint
     }
 }
 
+int probe_med_mix_stream(FILE* file, med_mix_info* info)
+{
+    if (!info) return -1;
+    *info = med_mix_info{0, 0, 0, 0, 1, 0, 0};
+    if (!file) return -1;
+    unsigned char header[52];
+    if (fread(header, 1, sizeof header, file) != sizeof header) return -1;
+    if (memcmp(header, "MMD2", 4) == 0 || memcmp(header, "MMD3", 4) == 0) {
+        info->mmd_version = header[3] - '0';
+        read_song_mix(file, info, read_be32(header + 8), read_be32(header + 32));
+    }
+    if (info->echo_type != 1 && info->echo_type != 2) info->echo_type = 0;
+    return 0;
+}
+
 int probe_med_mix(const char16_t* path, med_mix_info* info)
 {
     if (!info) return -1;
@@ -96,16 +111,7 @@ int probe_med_mix(const char16_t* path, med_mix_info* info)
     if (!path) return -1;
     FILE* file = platform_open_read(path);
     if (!file) return -1;
-    unsigned char header[52];
-    if (fread(header, 1, sizeof header, file) != sizeof header) {
-        fclose(file);
-        return -1;
-    }
-    if (memcmp(header, "MMD2", 4) == 0 || memcmp(header, "MMD3", 4) == 0) {
-        info->mmd_version = header[3] - '0';
-        read_song_mix(file, info, read_be32(header + 8), read_be32(header + 32));
-    }
+    int result = probe_med_mix_stream(file, info);
     fclose(file);
-    if (info->echo_type != 1 && info->echo_type != 2) info->echo_type = 0;
-    return 0;
+    return result;
 }

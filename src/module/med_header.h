@@ -2,6 +2,7 @@
 // mix settings of MMD2/MMD3 songs.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 #include "host/plugin_record.h"
 
 struct med_mix_info {
@@ -17,4 +18,7 @@ struct med_mix_info {
 int VQ_HOOK recognize_file(const char16_t* path);
 int is_med_magic(const unsigned char bytes[4]);
 int probe_med_mix(const char16_t* path, med_mix_info* info);
+// The probe over a stream open at its start, which the caller closes: 0, or -1 when the
+// 52-byte header is not there. probe_med_mix is this over the file it opens.
+int probe_med_mix_stream(FILE* file, med_mix_info* info);
 uint32_t read_be32(const unsigned char bytes[4]);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "module/module_stream.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"
 
@@ -77,7 +78,10 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
     module_folder_of(path, folder, directory_buffer_units);
     platform_set_current_directory(folder);  // a folder we cannot enter only loses external instruments
 
-    int loaded = xmp_load_module_from_file(context, stream, 0);
+    // Through the stream callbacks rather than xmp_load_module_from_file: the load then
+    // reads what the module holds, not the whole file (module_stream.h says why).
+    module_stream view;
+    int loaded = module_stream_open(&view, stream) == 0 ? module_stream_load(context, &view) : -XMP_ERROR_SYSTEM;
     fclose(stream);
 
     int32_t result = 0;

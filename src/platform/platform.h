@@ -37,9 +37,13 @@ void platform_lock_leave(platform_lock* lock);
 // The separator that the system's own paths use (the library's file name is split at it).
 extern const char16_t platform_path_separator;
 
-// Opens a file for binary reading ("rb"); null when it cannot be opened, also when the path
-// is not valid UTF-16 (an unpaired surrogate never opens some other file).
+// Opens a regular file (a disk file on Windows) for binary reading ("rb"); null when it
+// cannot be opened, when the path names anything else (a folder, a pipe or FIFO, a device),
+// or when it is not valid UTF-16 (an unpaired surrogate never opens some other file). A name
+// that is not a regular file is refused at once: it never blocks the caller.
 FILE* platform_open_read(const char16_t* path);
+// The length in bytes of an open file; -1 when it is unknown.
+int64_t platform_file_size(FILE* file);
 // Seeks from the start of the file to a position that may not fit a 32-bit long; 0 on success.
 int platform_seek_from_start(FILE* file, uint32_t position);
 // Like GetCurrentDirectoryW: the length without the terminator when the directory fits into

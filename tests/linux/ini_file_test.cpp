@@ -131,6 +131,10 @@ TEST_F(IniFile, WritesOneValueAndKeepsEveryOtherByte)
         {"\xEF\xBB\xBF[velloq]\r\nplay_all=0\r\n", u"play_all", u"1", "\xEF\xBB\xBF[velloq]\r\nplay_all=1\r\n"},
         // Only the first of two same-named keys changes.
         {"[velloq]\nk=1\nk=2\n", u"k", u"3", "[velloq]\nk=3\nk=2\n"},
+        // Lines end at "\n": a lone "\r" belongs to the value it stands in, and the value is
+        // replaced whole; the next line stays (an input of the settings-file fuzz target).
+        {"[velloq]\r\nseparation=1\r)x=1\r\nplay_all=1\r\n", u"separation", u"5",
+         "[velloq]\r\nseparation=5\r\nplay_all=1\r\n"},
     };
     for (const write_case& c : cases) {
         SCOPED_TRACE(c.before ? c.before : "(no file)");

@@ -15,6 +15,10 @@
 
 #include <xmp.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "module/med_header.h"
 #include "support/corpus_notes.h"
 #include "support/med_writer.h"
@@ -297,6 +301,30 @@ TEST_F(host_program, info_of_a_missing_file_is_not_loadable)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(has_line(r.out, missing + "\tmissing.med\t-1")) << r.out;
 }
+
+#ifndef _WIN32
+// A FIFO or a folder named like a module is answered at once. The host runs under timeout(1),
+// so that a host that waits on the FIFO fails the test instead of hanging it.
+TEST_F(host_program, info_and_record_answer_at_once_for_a_fifo_or_a_folder)
+{
+    std::string fifo = writer_path(folder / "pipe.med");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string named_folder = writer_path(folder / "folder.mmd3");
+    ASSERT_TRUE(fs::create_directory(named_folder));
+    for (const char* command : {"info", "record"}) {
+        SCOPED_TRACE(command);
+        process_result r = run_process({"/usr/bin/timeout", "-s", "KILL", "20", VELLOQ_HOST_FILE, "--plugin", plugin,
+                                        command, fifo, named_folder},
+                                       folder.string());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        if (std::string(command) == "info") {
+            EXPECT_TRUE(has_line(r.out, fifo + "\tpipe.med\t-1")) << r.out;
+        } else {
+            EXPECT_TRUE(has_line(r.out, fifo + "\tnot claimed")) << r.out;
+        }
+    }
+}
+#endif
 
 // ---- play ----------------------------------------------------------------------------------
 

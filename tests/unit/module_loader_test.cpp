@@ -197,6 +197,45 @@ TEST_F(Loader, SampleDataIsSkippedForInformation)
     EXPECT_EQ(info.mod->xxs[0].data, nullptr);
 }
 
+// A module at the start of a much larger file loads as it does alone, and the file behind it
+// is never read: libxmp's whole-file checksum, which the plug-in does not use, is left as
+// the checksum of nothing.
+TEST_F(Loader, WhatFollowsTheModuleIsNotRead)
+{
+    med_module_design plan = med_design_with_song_lengths(med_format_mmd2, {1500, 500});
+    plan.name = "Padded";
+    std::vector<uint8_t> module = write_med_module(plan);
+    std::u16string alone = bytes_file(folder / "alone.mmd2", module);
+    fs::path padded_file = folder / "padded.mmd2";
+    std::u16string padded = bytes_file(padded_file, module);
+    fs::resize_file(padded_file, 64u << 20);  // sparse: 64 MiB of zeros after the module
+
+    const unsigned char checksum_of_nothing[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                                   0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+    module_summary expected, got;
+    for (int info_only : {1, 0}) {
+        SCOPED_TRACE(info_only);
+        ASSERT_EQ(load_module_locked(context, alone.c_str(), nullptr, info_only), 0);
+        ASSERT_EQ(build_module_summary(context, &expected), 0);
+        ASSERT_EQ(load_module_locked(context, padded.c_str(), nullptr, info_only), 0);
+        xmp_module_info info;
+        memset(&info, 0, sizeof info);
+        xmp_get_module_info(context, &info);
+        EXPECT_EQ(memcmp(info.md5, checksum_of_nothing, 16), 0);
+        ASSERT_EQ(build_module_summary(context, &got), 0);
+        EXPECT_STREQ(got.name, "Padded");
+        EXPECT_EQ(got.song_count, expected.song_count);
+        EXPECT_EQ(got.song_durations[0], expected.song_durations[0]);
+        EXPECT_EQ(got.song_durations[1], expected.song_durations[1]);
+        EXPECT_EQ(got.samples, expected.samples);
+        if (!info_only) {
+            EXPECT_NE(info.mod->xxs[0].data, nullptr);
+        }
+        free_module_summary(&expected);
+        free_module_summary(&got);
+    }
+}
+
 TEST_F(Loader, DefaultPanFollowsTheSeparationSetting)
 {
     med_module_design plan;

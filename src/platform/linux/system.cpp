@@ -2,10 +2,12 @@
 // UTF-16 paths, the current directory, the library's own file name.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -125,14 +127,34 @@ void platform_lock_leave(platform_lock* lock) { pthread_mutex_unlock((pthread_mu
 
 // ---- files and folders ---------------------------------------------------------------------
 
+// Only regular files: opening a FIFO waits for a writer and reading a device may never end.
+// The name is looked at before it is opened, so a device is never opened at all; the open
+// itself does not wait, and what was opened is checked again in case the name changed between.
 FILE* platform_open_read(const char16_t* path)
 {
     if (!path) return nullptr;
     char* name = utf16_to_utf8(path);
     if (!name) return nullptr;
-    FILE* file = fopen(name, "rb");
+    struct stat named;
+    int fd = -1;
+    if (stat(name, &named) == 0 && S_ISREG(named.st_mode)) fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     free(name);
+    if (fd < 0) return nullptr;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
     return file;
+}
+
+int64_t platform_file_size(FILE* file)
+{
+    struct stat facts;
+    if (!file || fstat(fileno(file), &facts) != 0) return -1;
+    return (int64_t)facts.st_size;
 }
 
 int platform_seek_from_start(FILE* file, uint32_t position)

@@ -2,6 +2,8 @@
 // so no 8-bit code page ever stands between a path and the file it names.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 
 #include "platform/platform.h"
@@ -26,10 +28,88 @@ static int has_unpaired_surrogate(const char16_t* text)
     return 0;
 }
 
+static char16_t ascii_upper(char16_t c) { return c >= u'a' && c <= u'z' ? (char16_t)(c - 32) : c; }
+
+static int is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The device and pipe namespaces (\\.\ and \\?\) hold pipes, ports, consoles and raw
+// volumes; only a drive path (\\?\C:\...) or a network path (\\?\UNC\...) behind the
+// prefix names a file.
+static int names_device_namespace(const char16_t* path)
+{
+    if (!is_separator(path[0]) || !is_separator(path[1]) || (path[2] != u'.' && path[2] != u'?') ||
+        !is_separator(path[3]))
+        return 0;
+    const char16_t* rest = path + 4;
+    char16_t letter = ascii_upper(rest[0]);
+    if (letter >= u'A' && letter <= u'Z' && rest[1] == u':' && is_separator(rest[2]) && rest[3]) return 0;
+    if (ascii_upper(rest[0]) == u'U' && ascii_upper(rest[1]) == u'N' && ascii_upper(rest[2]) == u'C' &&
+        is_separator(rest[3]))
+        return 0;
+    return 1;
+}
+
+// Windows reserves these names in every folder and with any extension: C:\x\nul.med is the
+// null device, com1.med a serial port. The name counts up to its first dot or colon,
+// without trailing spaces.
+static int names_reserved_device(const char16_t* path)
+{
+    const char16_t* name = path;
+    for (const char16_t* p = path; *p; p++)
+        if (is_separator(*p)) name = p + 1;
+    if (name == path && name[0] && name[1] == u':') name += 2;  // "C:nul.med"
+    char16_t base[8];
+    int n = 0;
+    for (; name[n] && name[n] != u'.' && name[n] != u':'; n++) {
+        if (n == 7) return 0;  // longer than any device name
+        base[n] = ascii_upper(name[n]);
+    }
+    while (n > 0 && base[n - 1] == u' ') n--;
+    base[n] = 0;
+    static const char16_t* const plain[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+    for (const char16_t* device : plain) {
+        int i = 0;
+        while (device[i] && device[i] == base[i]) i++;
+        if (!device[i] && !base[i]) return 1;
+    }
+    if (n == 4 && ((base[0] == u'C' && base[1] == u'O' && base[2] == u'M') ||
+                   (base[0] == u'L' && base[1] == u'P' && base[2] == u'T'))) {
+        char16_t digit = base[3];
+        if ((digit >= u'0' && digit <= u'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) return 1;
+    }
+    return 0;
+}
+
+// Only disk files: a pipe, a console or a port can keep a read waiting for ever. Reserved
+// names are refused before anything is opened; what was opened is checked by its type.
 FILE* platform_open_read(const char16_t* path)
 {
     if (!path || !path[0] || has_unpaired_surrogate(path)) return nullptr;
-    return _wfopen(wide(path), L"rb");
+    if (names_device_namespace(path) || names_reserved_device(path)) return nullptr;
+    HANDLE handle = CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle((intptr_t)handle, _O_RDONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (!file) _close(fd);  // closes the handle too
+    return file;
+}
+
+int64_t platform_file_size(FILE* file)
+{
+    if (!file) return -1;
+    __int64 size = _filelengthi64(_fileno(file));
+    return size < 0 ? -1 : (int64_t)size;
 }
 
 int platform_seek_from_start(FILE* file, uint32_t position)
