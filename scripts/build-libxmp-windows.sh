@@ -123,7 +123,8 @@ fingerprint=$(
   {
     find . -type f \( -path './src/*' -o -path './include/*' -o -name configure -o -name Makefile.in \
       -o -name 'CMakeLists.txt' -o -name '*.cmake' \) -not -path './.git/*' -print0 | sort -z | xargs -0 sha1sum
-    sha1sum "$root/scripts/build-libxmp-windows.sh" "$toolchain"
+    # By content, not by path: every checkout of the same commit shares one build.
+    cat "$root/scripts/build-libxmp-windows.sh" "$toolchain" "$root/cmake/mingw-w64-common.cmake" | sha1sum
     "$cc" --version | head -n1
   } | sha1sum | cut -d' ' -f1
 )

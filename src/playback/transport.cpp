@@ -37,7 +37,12 @@ int VQ_HOOK length_hook(void)
 int VQ_HOOK output_time_hook(void)
 {
     output_module* out = open_output();
-    return out ? out->output_time() : 0;
+    if (!out) return 0;
+    // The last block is rendered whole, so the output's clock can run a few milliseconds past
+    // the song's end; the position shown never passes the length shown beside it.
+    int t = out->output_time();
+    int32_t length = playback.length_ms.load();
+    return length > 0 && t > length ? length : t;
 }
 
 void VQ_HOOK set_output_time_hook(int time_ms)

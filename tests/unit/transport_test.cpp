@@ -90,6 +90,22 @@ TEST_F(Transport, OutputTimeIsTheOutputsClockUnchanged)
     EXPECT_EQ(the_plugin.output_time(), 1700);
 }
 
+TEST_F(Transport, OutputTimeNeverPassesTheLength)
+{
+    // 1000 ms is 44100 frames, 76.6 blocks: the last whole block puts the output's clock
+    // about 6 ms past the song's end.
+    test_output_options manual;
+    manual.clock = clock_manual;
+    play_waiting(write_module("short.med", med_design_with_song_lengths(med_format_mmd1, {1000})),
+                 test_host_options(), manual);
+    test_output_set_room(-1);
+    ASSERT_TRUE(wait_until([] { return test_output_frames_written() > 44100; }, 5000));
+    test_output_play(-1);  // everything written has played
+    EXPECT_GT(test_output_frames_written() * 1000 / 44100, 1000) << "the fixture no longer runs past the end";
+    EXPECT_EQ(the_plugin.output_time(), 1000);
+    EXPECT_EQ(the_plugin.length(), 1000);
+}
+
 TEST_F(Transport, SetOutputTimePostsASeekForTheThread)
 {
     struct {
