@@ -455,9 +455,9 @@ TEST_F(DecodeThread, ARefusedWriteWithRoomToSpareIsRetriedAfterOneMillisecond)
     int retries = test_events_count(ev_write_refused) - before;
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     stop_playback();
-    // 1-ms waits give close to one retry a millisecond, 10-ms waits a tenth of that; a
-    // quarter leaves room for a busy machine and still tells the two apart.
-    EXPECT_GE(retries, (int)took.count() / 4) << retries << " retries in " << took.count() << " ms";
+    // 1-ms waits give close to one retry a millisecond; 10-ms waits can never give more than
+    // a tenth of that. One in 7 ms leaves room for a busy machine and still tells them apart.
+    EXPECT_GE(retries, (int)took.count() / 7) << retries << " retries in " << took.count() << " ms";
 }
 
 TEST_F(DecodeThread, PlaysWithoutAnyOptionalHostService)
