@@ -607,28 +607,38 @@ TEST_F(host_program, max_seconds_takes_a_whole_positive_number)
     }
 }
 
+// --all sets "play every song" in the file the plug-in reads (the user's own once it exists,
+// else the one beside the plug-in) for this run only.
 TEST_F(host_program, all_plays_every_song_for_this_run_only)
 {
     std::string tune = module("songs.mmd2", song_lengths(med_format_mmd2, {1000, 1500, 700}, "Songs"));
-    fs::path ini = folder / "velloq.ini";
-    const std::string user_settings = "[other]\nkeep=1\n[velloq]\nseparation=100\n";
-    ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(user_settings.begin(), user_settings.end())));
-    std::string out = wav_path("songs.wav");
-    process_result r = host({"play", tune, "--out", out, "--all"});
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(after(r.out, "title: "), "Songs (0:03, 3200 ms)") << "no song number, the whole file's length";
-    EXPECT_EQ(after(r.out, "title updates: "), "2");
-    EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
-    wav_file wav = read_wav(out);
-    ASSERT_TRUE(wav.valid) << wav.problem;
-    reference_options all;
-    all.play_all = true;
-    std::vector<int16_t> expected = reference_render(tune, all);
-    EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+    for (bool user_file : {false, true}) {
+        SCOPED_TRACE(user_file ? "the user's settings file" : "the settings file beside the plug-in");
+        user_settings_folder_guard user(writer_path(folder / "user"));
+        ASSERT_TRUE(user.active);
+        fs::path ini = user_file ? folder / "user" / "velloq" / "velloq.ini" : folder / "velloq.ini";
+        const std::string user_settings = "[other]\nkeep=1\n[velloq]\nseparation=100\nplay_all=0\n";
+        fs::create_directories(ini.parent_path());
+        ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(user_settings.begin(), user_settings.end())));
+        std::string out = wav_path("songs.wav");
+        process_result r = host({"play", tune, "--out", out, "--all"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(after(r.out, "title: "), "Songs (0:03, 3200 ms)") << "no song number, the whole file's length";
+        EXPECT_EQ(after(r.out, "title updates: "), "2");
+        EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        reference_options all;
+        all.play_all = true;
+        std::vector<int16_t> expected = reference_render(tune, all);
+        EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
 
-    std::ifstream in(ini, std::ios::binary);
-    std::string after_run((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(after_run, user_settings) << "the user's settings file is put back";
+        std::ifstream in(ini, std::ios::binary);
+        std::string after_run((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after_run, user_settings) << "the user's settings file is put back";
+        in.close();
+        fs::remove(ini);
+    }
 }
 
 TEST_F(host_program, forty_songs_are_listed_and_each_plays)

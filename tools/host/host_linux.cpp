@@ -142,6 +142,21 @@ int host_list_folder(const char16_t* path, void (*visit)(void* context, const ch
     return 0;
 }
 
+int host_user_settings_folder(char16_t* buffer, int capacity)
+{
+    // As XDG says: XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+    const char* config = getenv("XDG_CONFIG_HOME");
+    char joined[PATH_MAX + 1];
+    if (!config || config[0] != '/') {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/') return 0;
+        if (snprintf(joined, sizeof joined, "%s/.config", home) >= (int)sizeof joined) return 0;
+        config = joined;
+    }
+    utf8_to_text16(config, buffer, capacity);
+    return text16_length(buffer);
+}
+
 int host_program_folder(char16_t* buffer, int capacity)
 {
     char self[PATH_MAX + 1];

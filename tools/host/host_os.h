@@ -38,6 +38,9 @@ int host_make_folders(const char16_t* path);
 // Calls visit for each entry of the folder that is a regular file (name only, no path), in
 // no particular order. -1 when the folder cannot be read.
 int host_list_folder(const char16_t* path, void (*visit)(void* context, const char16_t* name), void* context);
+// The user's application-data folder, where the plug-in keeps its settings when its own folder
+// cannot be written; 0 when there is none.
+int host_user_settings_folder(char16_t* buffer, int capacity);
 // The folder holding this program, without a trailing separator.
 int host_program_folder(char16_t* buffer, int capacity);
 extern const char16_t host_path_separator;

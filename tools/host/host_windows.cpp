@@ -2,6 +2,7 @@
 // real hidden window served by a message loop on the main thread, and its dialogs are real
 // windows that a user closes, or that a watcher thread finds and drives.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -99,6 +100,14 @@ int host_list_folder(const char16_t* path, void (*visit)(void* context, const ch
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return 0;
+}
+
+int host_user_settings_folder(char16_t* buffer, int capacity)
+{
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) return 0;
+    text16_copy(buffer, capacity, (const char16_t*)folder);
+    return text16_length(buffer);
 }
 
 int host_program_folder(char16_t* buffer, int capacity)

@@ -3,10 +3,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_os.h"
 #include "text16.h"
 
 void settings_file_path(const char16_t* plugin_path, char16_t* out, int capacity)
 {
+    // The plug-in reads the user's own file whenever it exists (it writes there once its own
+    // folder refuses a write), else the file beside the library.
+    if (host_user_settings_folder(out, capacity) > 0) {
+        text16_append(out, capacity, host_path_separator == u'/' ? u"/velloq/velloq.ini" : u"\\velloq\\velloq.ini");
+        if (host_file_exists(out)) return;
+    }
     text16_copy(out, capacity, plugin_path);
     char16_t* name = (char16_t*)text16_file_part(out);
     *name = 0;

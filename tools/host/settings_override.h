@@ -14,7 +14,8 @@ struct settings_override {
     char16_t path[host_path_capacity];
 };
 
-// The settings file beside the plug-in file.
+// The settings file the plug-in reads: the user's own when it exists, else the one beside the
+// plug-in file.
 void settings_file_path(const char16_t* plugin_path, char16_t* out, int capacity);
 // Sets key = value in section "velloq", keeping everything else; 0 on success, with a reason
 // in error otherwise.
