@@ -69,7 +69,7 @@ int VQ_HOOK out_write(char*, int count)
 }
 int VQ_HOOK out_can_write(void)
 {
-    can_write_cpu_ns.store(thread_cpu_ns());
+    can_write_cpu_ns.store(bench_thread_cpu_ns());
     return room.load();
 }
 int VQ_HOOK out_is_playing(void) { return 0; }
@@ -79,7 +79,7 @@ void VQ_HOOK out_set_pan(int) {}
 void VQ_HOOK out_flush(int)
 {
     // The decode thread's CPU time since it last asked for room: what serving the request took.
-    seek_cpu_ns.store(thread_cpu_ns() - can_write_cpu_ns.load());
+    seek_cpu_ns.store(bench_thread_cpu_ns() - can_write_cpu_ns.load());
     flush_ns.store(now_ns());
 }
 int VQ_HOOK out_output_time(void) { return (int)(bytes_written.load() / 176); }
@@ -278,12 +278,12 @@ double libxmp_seek_us(const std::string& path, const std::vector<int>& targets)
     int64_t total_ns = 0;
     for (int target : targets) {
         xmp_play_buffer(context, block, sizeof block, 1);  // somewhere else first, as in playback
-        int64_t started = thread_cpu_ns();
+        int64_t started = bench_thread_cpu_ns();
         xmp_set_position(context, 0);
         xmp_play_buffer(context, nullptr, 0, 0);
         xmp_seek_time(context, target);
         xmp_play_buffer(context, nullptr, 0, 0);
-        total_ns += thread_cpu_ns() - started;
+        total_ns += bench_thread_cpu_ns() - started;
     }
     xmp_end_player(context);
     xmp_release_module(context);
@@ -362,7 +362,7 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
     std::vector<int16_t> audio;
     for (auto _ : state) {
         audio.clear();
-        int64_t t0 = thread_cpu_ns();
+        int64_t t0 = bench_thread_cpu_ns();
         xmp_context context = xmp_create_context();
         if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
             xmp_free_context(context);
@@ -375,12 +375,12 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
         xmp_end_player(context);
         xmp_release_module(context);
         xmp_free_context(context);
-        int64_t t1 = thread_cpu_ns();
+        int64_t t1 = bench_thread_cpu_ns();
         amiga_filter_state filter;
         amiga_filter_reset(&filter);
         for (size_t at = 0; at + 576 * 2 <= audio.size(); at += 576 * 2) amiga_filter_process(&filter, &audio[at], 576);
         benchmark::DoNotOptimize(audio.data());
-        int64_t t2 = thread_cpu_ns();
+        int64_t t2 = bench_thread_cpu_ns();
         render_total += (t1 - t0) * 1e-9;
         filter_total += (t2 - t1) * 1e-9;
         state.SetIterationTime((t2 - t0) * 1e-9);
