@@ -11,7 +11,8 @@
 // and separately the delay from a set-output-time call to the output's flush, per corpus
 // module what a seek to the exact time costs against libxmp's own seek (seek_cost), and the
 // A500 filter's share of the decode path (filter_share_pct: its time over libxmp's rendering
-// plus its own, block by block).
+// plus its own, block by block; filter_share_warm the same with the blocks filtered while
+// still in the cache, as the decode thread does).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -354,6 +355,18 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
+// The module loaded and playing in a context of its own, or null.
+xmp_context start_module(const bench_module* module)
+{
+    xmp_context context = xmp_create_context();
+    if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
+        xmp_free_context(context);
+        return nullptr;
+    }
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    return context;
+}
+
 // The A500 filter against the rendering it follows: the module rendered by libxmp block by
 // block, then the same blocks filtered, each pass timed as a whole on the same thread.
 void BM_FilterShare(benchmark::State& state, const bench_module* module)
@@ -363,13 +376,11 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
     for (auto _ : state) {
         audio.clear();
         int64_t t0 = bench_thread_cpu_ns();
-        xmp_context context = xmp_create_context();
-        if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
-            xmp_free_context(context);
+        xmp_context context = start_module(module);
+        if (!context) {
             state.SkipWithError("the module does not play");
             return;
         }
-        xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
         int16_t block[576 * 2];
         while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) audio.insert(audio.end(), block, block + 576 * 2);
         xmp_end_player(context);
@@ -384,6 +395,44 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
         render_total += (t1 - t0) * 1e-9;
         filter_total += (t2 - t1) * 1e-9;
         state.SetIterationTime((t2 - t0) * 1e-9);
+    }
+    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
+}
+
+// The same share the way the decode thread meets it: the filter runs over blocks libxmp has
+// only just rendered, still in the cache. Sixteen blocks at a time, so that the clock is read
+// far less often than the filter runs.
+void BM_FilterShareWarm(benchmark::State& state, const bench_module* module)
+{
+    enum { group = 16 };
+    double render_total = 0, filter_total = 0;
+    static int16_t blocks[group][576 * 2];
+    for (auto _ : state) {
+        xmp_context context = start_module(module);
+        if (!context) {
+            state.SkipWithError("the module does not play");
+            return;
+        }
+        amiga_filter_state filter;
+        amiga_filter_reset(&filter);
+        double render = 0, filtering = 0;
+        for (int rendered = group; rendered == group;) {
+            int64_t t0 = bench_thread_cpu_ns();
+            for (rendered = 0; rendered < group; rendered++)
+                if (xmp_play_buffer(context, blocks[rendered], sizeof blocks[rendered], 1) < 0) break;
+            int64_t t1 = bench_thread_cpu_ns();
+            for (int i = 0; i < rendered; i++) amiga_filter_process(&filter, blocks[i], 576);
+            benchmark::DoNotOptimize(blocks);
+            int64_t t2 = bench_thread_cpu_ns();
+            render += (t1 - t0) * 1e-9;
+            filtering += (t2 - t1) * 1e-9;
+        }
+        xmp_end_player(context);
+        xmp_release_module(context);
+        xmp_free_context(context);
+        render_total += render;
+        filter_total += filtering;
+        state.SetIterationTime(render + filtering);
     }
     state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
 }
@@ -416,11 +465,12 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
-    for (const bench_module& m : modules)
-        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+    for (auto share : {std::make_pair("filter_share/", BM_FilterShare), std::make_pair("filter_share_warm/", BM_FilterShareWarm)})
+        for (const bench_module& m : modules)
+            benchmark::RegisterBenchmark((share.first + m.name).c_str(), share.second, &m)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()
