@@ -11,7 +11,8 @@
 // and separately the delay from a set-output-time call to the output's flush, per corpus
 // module what a seek to the exact time costs against libxmp's own seek (seek_cost), and the
 // A500 filter's share of the decode path (filter_share_pct: its time over libxmp's rendering
-// plus its own, block by block).
+// plus its own, block by block; filter_share_warm the same with the blocks filtered while
+// still in the cache, as the decode thread does).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -69,7 +70,7 @@ int VQ_HOOK out_write(char*, int count)
 }
 int VQ_HOOK out_can_write(void)
 {
-    can_write_cpu_ns.store(thread_cpu_ns());
+    can_write_cpu_ns.store(bench_thread_cpu_ns());
     return room.load();
 }
 int VQ_HOOK out_is_playing(void) { return 0; }
@@ -79,7 +80,7 @@ void VQ_HOOK out_set_pan(int) {}
 void VQ_HOOK out_flush(int)
 {
     // The decode thread's CPU time since it last asked for room: what serving the request took.
-    seek_cpu_ns.store(thread_cpu_ns() - can_write_cpu_ns.load());
+    seek_cpu_ns.store(bench_thread_cpu_ns() - can_write_cpu_ns.load());
     flush_ns.store(now_ns());
 }
 int VQ_HOOK out_output_time(void) { return (int)(bytes_written.load() / 176); }
@@ -278,12 +279,12 @@ double libxmp_seek_us(const std::string& path, const std::vector<int>& targets)
     int64_t total_ns = 0;
     for (int target : targets) {
         xmp_play_buffer(context, block, sizeof block, 1);  // somewhere else first, as in playback
-        int64_t started = thread_cpu_ns();
+        int64_t started = bench_thread_cpu_ns();
         xmp_set_position(context, 0);
         xmp_play_buffer(context, nullptr, 0, 0);
         xmp_seek_time(context, target);
         xmp_play_buffer(context, nullptr, 0, 0);
-        total_ns += thread_cpu_ns() - started;
+        total_ns += bench_thread_cpu_ns() - started;
     }
     xmp_end_player(context);
     xmp_release_module(context);
@@ -354,6 +355,18 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
+// The module loaded and playing in a context of its own, or null.
+xmp_context start_module(const bench_module* module)
+{
+    xmp_context context = xmp_create_context();
+    if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
+        xmp_free_context(context);
+        return nullptr;
+    }
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    return context;
+}
+
 // The A500 filter against the rendering it follows: the module rendered by libxmp block by
 // block, then the same blocks filtered, each pass timed as a whole on the same thread.
 void BM_FilterShare(benchmark::State& state, const bench_module* module)
@@ -362,28 +375,64 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
     std::vector<int16_t> audio;
     for (auto _ : state) {
         audio.clear();
-        int64_t t0 = thread_cpu_ns();
-        xmp_context context = xmp_create_context();
-        if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
-            xmp_free_context(context);
+        int64_t t0 = bench_thread_cpu_ns();
+        xmp_context context = start_module(module);
+        if (!context) {
             state.SkipWithError("the module does not play");
             return;
         }
-        xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
         int16_t block[576 * 2];
         while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) audio.insert(audio.end(), block, block + 576 * 2);
         xmp_end_player(context);
         xmp_release_module(context);
         xmp_free_context(context);
-        int64_t t1 = thread_cpu_ns();
+        int64_t t1 = bench_thread_cpu_ns();
         amiga_filter_state filter;
         amiga_filter_reset(&filter);
         for (size_t at = 0; at + 576 * 2 <= audio.size(); at += 576 * 2) amiga_filter_process(&filter, &audio[at], 576);
         benchmark::DoNotOptimize(audio.data());
-        int64_t t2 = thread_cpu_ns();
+        int64_t t2 = bench_thread_cpu_ns();
         render_total += (t1 - t0) * 1e-9;
         filter_total += (t2 - t1) * 1e-9;
         state.SetIterationTime((t2 - t0) * 1e-9);
+    }
+    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
+}
+
+// The same share the way the decode thread meets it: the filter runs over blocks libxmp has
+// only just rendered, still in the cache. Sixteen blocks at a time, so that the clock is read
+// far less often than the filter runs.
+void BM_FilterShareWarm(benchmark::State& state, const bench_module* module)
+{
+    enum { group = 16 };
+    double render_total = 0, filter_total = 0;
+    static int16_t blocks[group][576 * 2];
+    for (auto _ : state) {
+        xmp_context context = start_module(module);
+        if (!context) {
+            state.SkipWithError("the module does not play");
+            return;
+        }
+        amiga_filter_state filter;
+        amiga_filter_reset(&filter);
+        double render = 0, filtering = 0;
+        for (int rendered = group; rendered == group;) {
+            int64_t t0 = bench_thread_cpu_ns();
+            for (rendered = 0; rendered < group; rendered++)
+                if (xmp_play_buffer(context, blocks[rendered], sizeof blocks[rendered], 1) < 0) break;
+            int64_t t1 = bench_thread_cpu_ns();
+            for (int i = 0; i < rendered; i++) amiga_filter_process(&filter, blocks[i], 576);
+            benchmark::DoNotOptimize(blocks);
+            int64_t t2 = bench_thread_cpu_ns();
+            render += (t1 - t0) * 1e-9;
+            filtering += (t2 - t1) * 1e-9;
+        }
+        xmp_end_player(context);
+        xmp_release_module(context);
+        xmp_free_context(context);
+        render_total += render;
+        filter_total += filtering;
+        state.SetIterationTime(render + filtering);
     }
     state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
 }
@@ -416,11 +465,12 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
-    for (const bench_module& m : modules)
-        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+    for (auto share : {std::make_pair("filter_share/", BM_FilterShare), std::make_pair("filter_share_warm/", BM_FilterShareWarm)})
+        for (const bench_module& m : modules)
+            benchmark::RegisterBenchmark((share.first + m.name).c_str(), share.second, &m)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()

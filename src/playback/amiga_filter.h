@@ -3,11 +3,15 @@
 #pragma once
 #include <stdint.h>
 
-// The filter's memory, carried from block to block: per channel the last input sample and
-// the last output in 16.16 fixed point.
+// Frames the filter's recursion looks back: each output comes from the output this many frames
+// earlier, so that many outputs are worked out side by side.
+enum { amiga_filter_lag = 4 };
+
+// The filter's memory, carried from block to block: the last inputs and outputs, interleaved
+// left and right, oldest first.
 struct amiga_filter_state {
-    int32_t last_in[2];
-    int32_t last_out[2];
+    int16_t last_in[2 * amiga_filter_lag];
+    int16_t last_out[2 * amiga_filter_lag];
 };
 
 // Silences the memory: after a reposition the audio before it is no longer what came last.

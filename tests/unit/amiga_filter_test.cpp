@@ -4,6 +4,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "playback/amiga_filter.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
@@ -71,10 +73,33 @@ TEST(AmigaFilter, MemoryCarriesAcrossBlocksSoTheSplitDoesNotMatter)
     // Full-scale steps as well, where a clamp or an overflow would show.
     for (size_t i = 0; i < 400; i++) in[i] = (i / 20) % 2 ? 32767 : -32768;
     std::vector<int16_t> whole = filtered_in_blocks(in, 5000);
-    EXPECT_TRUE(filtered_in_blocks(in, 576) == whole);
-    EXPECT_TRUE(filtered_in_blocks(in, 1) == whole);
-    EXPECT_TRUE(filtered_in_blocks(in, 333) == whole);
+    // Blocks shorter than the filter's look-back as well, whose outputs reach into the memory.
+    for (int32_t frames : {576, 1, 2, 3, 5, 333, 257}) {
+        SCOPED_TRACE(frames);
+        EXPECT_TRUE(filtered_in_blocks(in, frames) == whole);
+    }
     EXPECT_FALSE(whole == in);
+}
+
+// The filter worked out four frames at a time is still y[n] = b (x[n] + x[n-1]) + a y[n-1]:
+// against that recursion in floating point it is off by rounding only (under a sample and a
+// half: outputs and weights are rounded).
+TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinRounding)
+{
+    std::vector<int16_t> in = sine(3000, 25000, 20000);
+    for (size_t i = 0; i < 2000; i++) in[2 * i + 1] = (i / 7) % 2 ? 32767 : -32768;
+    for (size_t i = 2000; i < 20000; i++) in[2 * i + 1] = (int16_t)((i * 7919) % 65536 - 32768);
+    std::vector<int16_t> out = filtered_in_blocks(in, 576);
+    const double a = 16664 / 32768.0, b = 8052 / 32768.0;
+    for (int channel = 0; channel < 2; channel++) {
+        double last_in = 0, y = 0, worst = 0;
+        for (size_t i = (size_t)channel; i < in.size(); i += 2) {
+            y = b * (in[i] + last_in) + a * y;
+            last_in = in[i];
+            worst = std::max(worst, fabs(out[i] - y));
+        }
+        EXPECT_LE(worst, 1.5) << "channel " << channel;
+    }
 }
 
 TEST(AmigaFilter, ChannelsAreFilteredApartAndResetForgetsThePast)
