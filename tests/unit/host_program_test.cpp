@@ -804,7 +804,6 @@ TEST_F(host_program, real_modules_play_at_the_chosen_separation_and_the_filter_i
 {
     fs::path corpus = VELLOQ_CORPUS_DIR;
     if (!fs::is_directory(corpus / "med")) GTEST_SKIP() << "no module corpus at " << corpus.string();
-    if (xmp_vercode != 0x040704) GTEST_SKIP() << "the corpus checks need libxmp 4.7.4, not " << xmp_version;
     user_settings_folder_guard user(writer_path(folder / "user"));
     process_result r = host({"settings", "--separation", "50"});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
