@@ -106,12 +106,9 @@ int probe_med_mix_stream(FILE* file, med_mix_info* info)
 
 int probe_med_mix(const char16_t* path, med_mix_info* info)
 {
-    if (!info) return -1;
-    *info = med_mix_info{0, 0, 0, 0, 1, 0, 0};
-    if (!path) return -1;
-    FILE* file = platform_open_read(path);
-    if (!file) return -1;
+    // The stream reader sets the defaults and refuses a file that did not open.
+    FILE* file = path ? platform_open_read(path) : nullptr;
     int result = probe_med_mix_stream(file, info);
-    fclose(file);
+    if (file) fclose(file);
     return result;
 }

@@ -50,21 +50,21 @@ static int join_path(char16_t* buffer, int capacity, const char16_t* folder, con
     return 0;
 }
 
-// The user's folder for this plug-in's settings; empty when unknown.
-static void user_folder_path(char16_t* buffer, int capacity)
+// The user's folder for this plug-in's settings and the file in it; both empty when unknown.
+static void user_settings_paths(char16_t* folder, char16_t* file, int capacity)
 {
     char16_t base[library_path_units];
-    buffer[0] = 0;
+    folder[0] = file[0] = 0;
     if (platform_user_settings_folder(base, library_path_units) <= 0) return;
-    join_path(buffer, capacity, base, user_folder_name);
+    if (join_path(folder, capacity, base, user_folder_name) != 0) return;
+    join_path(file, capacity, folder, ini_file_name);
 }
 
 void user_settings_path(char16_t* buffer, int capacity)
 {
     if (!buffer || capacity < 1) return;
     char16_t folder[library_path_units];
-    user_folder_path(folder, library_path_units);
-    join_path(buffer, capacity, folder, ini_file_name);
+    user_settings_paths(folder, buffer, capacity < library_path_units ? capacity : library_path_units);
 }
 
 void settings_read_path(char16_t* buffer, int capacity)
@@ -111,8 +111,8 @@ static int write_settings(const char16_t* path)
 
 int save_current_settings(void)
 {
-    char16_t user[library_path_units];
-    user_settings_path(user, library_path_units);
+    char16_t folder[library_path_units], user[library_path_units];
+    user_settings_paths(folder, user, library_path_units);
     // Once the per-user file exists it is the one read, so it is the one kept up to date.
     if (user[0] && platform_file_exists(user)) return write_settings(user);
     char16_t beside[260];
@@ -121,10 +121,10 @@ int save_current_settings(void)
     if (write_settings(beside) == 0) return 0;
     // The plug-in's folder cannot be written (a protected install): the user's own file
     // keeps the settings instead of losing them.
-    char16_t folder[library_path_units];
+    if (!user[0]) return -1;
+    // The settings folder itself may not be there yet on a new account (~/.config).
     char16_t base[library_path_units];
-    user_folder_path(folder, library_path_units);
-    if (!user[0] || platform_user_settings_folder(base, library_path_units) <= 0) return -1;
+    platform_user_settings_folder(base, library_path_units);
     platform_make_folder(base);
     if (platform_make_folder(folder) != 0) return -1;
     return write_settings(user);
