@@ -11,8 +11,9 @@
 // and separately the delay from a set-output-time call to the output's flush, per corpus
 // module what a seek to the exact time costs against libxmp's own seek (seek_cost), and the
 // A500 filter's share of the decode path (filter_share_pct: its time over libxmp's rendering
-// plus its own, block by block; filter_share_warm the same with the blocks filtered while
-// still in the cache, as the decode thread does).
+// plus its own, block by block; filter_share_warm/KERNEL the same with the blocks filtered while
+// still in the cache, as the decode thread does, by each wide kernel the processor runs;
+// amiga_filter_block/KERNEL one block through the filter).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -402,7 +403,7 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
 // The same share the way the decode thread meets it: the filter runs over blocks libxmp has
 // only just rendered, still in the cache. Sixteen blocks at a time, so that the clock is read
 // far less often than the filter runs.
-void BM_FilterShareWarm(benchmark::State& state, const bench_module* module)
+void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, amiga_filter_kernel kernel)
 {
     enum { group = 16 };
     double render_total = 0, filter_total = 0;
@@ -421,7 +422,7 @@ void BM_FilterShareWarm(benchmark::State& state, const bench_module* module)
             for (rendered = 0; rendered < group; rendered++)
                 if (xmp_play_buffer(context, blocks[rendered], sizeof blocks[rendered], 1) < 0) break;
             int64_t t1 = bench_thread_cpu_ns();
-            for (int i = 0; i < rendered; i++) amiga_filter_process(&filter, blocks[i], 576);
+            for (int i = 0; i < rendered; i++) amiga_filter_process_with(kernel, &filter, blocks[i], 576);
             benchmark::DoNotOptimize(blocks);
             int64_t t2 = bench_thread_cpu_ns();
             render += (t1 - t0) * 1e-9;
@@ -437,19 +438,23 @@ void BM_FilterShareWarm(benchmark::State& state, const bench_module* module)
     state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
 }
 
-// One 576-frame block through the filter.
-void BM_AmigaFilterBlock(benchmark::State& state)
+// One 576-frame block through the filter, by each kernel this processor runs.
+void BM_AmigaFilterBlock(benchmark::State& state, amiga_filter_kernel kernel)
 {
     amiga_filter_state filter;
     amiga_filter_reset(&filter);
     int16_t block[576 * 2];
     for (int i = 0; i < 576 * 2; i++) block[i] = (int16_t)(i * 37);
     for (auto _ : state) {
-        amiga_filter_process(&filter, block, 576);
+        amiga_filter_process_with(kernel, &filter, block, 576);
         benchmark::DoNotOptimize(block);
     }
 }
-BENCHMARK(BM_AmigaFilterBlock);
+
+const struct {
+    amiga_filter_kernel kernel;
+    const char* name;
+} filter_kernels[] = {{amiga_filter_plain, "plain"}, {amiga_filter_avx2, "avx2"}, {amiga_filter_avx512, "avx512"}};
 
 }  // namespace
 
@@ -465,12 +470,26 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
-    for (auto share : {std::make_pair("filter_share/", BM_FilterShare), std::make_pair("filter_share_warm/", BM_FilterShareWarm)})
+    for (const bench_module& m : modules)
+        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    // The share on blocks still in the cache, by each wide kernel this processor runs: the
+    // fastest is the one the plug-in uses, and the 256-bit one is what most processors have.
+    for (auto& k : filter_kernels) {
+        if (k.kernel == amiga_filter_plain || !amiga_filter_kernel_runs(k.kernel)) continue;
         for (const bench_module& m : modules)
-            benchmark::RegisterBenchmark((share.first + m.name).c_str(), share.second, &m)
+            benchmark::RegisterBenchmark((std::string("filter_share_warm/") + k.name + "/" + m.name).c_str(),
+                                         BM_FilterShareWarm, &m, k.kernel)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.0);
+    }
+    for (auto& k : filter_kernels)
+        if (amiga_filter_kernel_runs(k.kernel))
+            benchmark::RegisterBenchmark((std::string("amiga_filter_block/") + k.name).c_str(), BM_AmigaFilterBlock,
+                                         k.kernel);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()

@@ -3,18 +3,29 @@
 #pragma once
 #include <stdint.h>
 
-// Frames the filter's recursion looks back: each output comes from the output this many frames
-// earlier, so that many outputs are worked out side by side.
-enum { amiga_filter_lag = 4 };
+// The furthest back any of the filter's steps looks, in frames.
+enum { amiga_filter_memory_frames = 8 };
 
-// The filter's memory, carried from block to block: the last inputs and outputs, interleaved
-// left and right, oldest first.
+// The filter's memory, carried from block to block: the last frames of the input and of each
+// of the three sums it is built from, interleaved left and right, oldest first.
 struct amiga_filter_state {
-    int16_t last_in[2 * amiga_filter_lag];
-    int16_t last_out[2 * amiga_filter_lag];
+    int16_t input[2 * amiga_filter_memory_frames];
+    int16_t sums[3][2 * amiga_filter_memory_frames];
+};
+
+// Ways of running the same arithmetic; every one gives the same samples.
+enum amiga_filter_kernel {
+    amiga_filter_plain,   // one sample at a time, on any processor
+    amiga_filter_avx2,    // sixteen samples at a time
+    amiga_filter_avx512,  // thirty-two
 };
 
 // Silences the memory: after a reposition the audio before it is no longer what came last.
 void amiga_filter_reset(amiga_filter_state* state);
-// Filters interleaved stereo frames in place; does nothing for a null state or buffer.
+// Filters interleaved stereo frames in place with the fastest kernel this processor runs;
+// does nothing for a null state or buffer.
 void amiga_filter_process(amiga_filter_state* state, int16_t* frames, int32_t count);
+// The same with a chosen kernel; one this processor cannot run falls back to the plain one.
+void amiga_filter_process_with(amiga_filter_kernel kernel, amiga_filter_state* state, int16_t* frames, int32_t count);
+// Whether this build and processor can run a kernel; the plain one always can.
+bool amiga_filter_kernel_runs(amiga_filter_kernel kernel);

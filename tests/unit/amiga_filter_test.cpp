@@ -35,15 +35,38 @@ double rms(const std::vector<int16_t>& pcm, int channel)
     return n ? sqrt(sum / (double)n) : 0;
 }
 
-std::vector<int16_t> filtered_in_blocks(std::vector<int16_t> pcm, int32_t block_frames)
+// Filtered block by block, by the fastest kernel unless one is named.
+std::vector<int16_t> filtered_in_blocks(std::vector<int16_t> pcm, int32_t block_frames, int kernel = -1)
 {
     amiga_filter_state state;
     amiga_filter_reset(&state);
     int32_t frames = (int32_t)(pcm.size() / 2);
     for (int32_t at = 0; at < frames; at += block_frames) {
         int32_t n = frames - at < block_frames ? frames - at : block_frames;
-        amiga_filter_process(&state, pcm.data() + 2 * (size_t)at, n);
+        if (kernel < 0)
+            amiga_filter_process(&state, pcm.data() + 2 * (size_t)at, n);
+        else
+            amiga_filter_process_with((amiga_filter_kernel)kernel, &state, pcm.data() + 2 * (size_t)at, n);
     }
+    return pcm;
+}
+
+const struct {
+    amiga_filter_kernel kernel;
+    const char* name;
+} kernels[] = {{amiga_filter_plain, "plain"}, {amiga_filter_avx2, "avx2"}, {amiga_filter_avx512, "avx512"}};
+
+// Noise over the whole range, and full-scale square waves where a clamp or a wrap would show.
+std::vector<int16_t> hard_input(int frames)
+{
+    std::vector<int16_t> pcm((size_t)frames * 2);
+    uint32_t seed = 12345;
+    for (auto& v : pcm) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (int16_t)(seed >> 16);
+    }
+    for (size_t i = 0; i < 800 && i < pcm.size(); i++) pcm[i] = (i / 40) % 2 ? 32767 : -32768;
+    for (size_t i = 2000; i < 2600 && i < pcm.size(); i++) pcm[i] = (i / 6) % 2 ? 32767 : -32768;
     return pcm;
 }
 
@@ -67,30 +90,58 @@ TEST(AmigaFilter, IsFlatAt500HzAndFallsAbove4400Hz)
     }
 }
 
-TEST(AmigaFilter, MemoryCarriesAcrossBlocksSoTheSplitDoesNotMatter)
+// Every kernel this processor runs, over blocks of every kind of length (shorter than a
+// register, not a whole number of registers, longer than the plain kernel's pieces), gives the
+// plain kernel's output for the whole input at once.
+TEST(AmigaFilter, EveryKernelAndEverySplitGivesTheSameSamples)
 {
-    std::vector<int16_t> in = sine(7000, 30000, 5000);
-    // Full-scale steps as well, where a clamp or an overflow would show.
-    for (size_t i = 0; i < 400; i++) in[i] = (i / 20) % 2 ? 32767 : -32768;
-    std::vector<int16_t> whole = filtered_in_blocks(in, 5000);
-    // Blocks shorter than the filter's look-back as well, whose outputs reach into the memory.
-    for (int32_t frames : {576, 1, 2, 3, 5, 333, 257}) {
-        SCOPED_TRACE(frames);
-        EXPECT_TRUE(filtered_in_blocks(in, frames) == whole);
-    }
+    std::vector<int16_t> in = hard_input(5000);
+    std::vector<int16_t> whole = filtered_in_blocks(in, 5000, amiga_filter_plain);
     EXPECT_FALSE(whole == in);
+    int ran = 0;
+    for (auto& k : kernels) {
+        SCOPED_TRACE(k.name);
+        if (!amiga_filter_kernel_runs(k.kernel)) continue;
+        ran++;
+        for (int32_t frames : {5000, 576, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 257, 333, 1000}) {
+            SCOPED_TRACE(frames);
+            std::vector<int16_t> got = filtered_in_blocks(in, frames, k.kernel);
+            ASSERT_TRUE(got == whole) << "first difference at sample "
+                                      << std::mismatch(got.begin(), got.end(), whole.begin()).first - got.begin();
+        }
+    }
+    if (ran < 2) GTEST_SKIP() << "this processor runs only the plain kernel, so there was nothing to compare it with";
 }
 
-// The filter worked out four frames at a time is still y[n] = b (x[n] + x[n-1]) + a y[n-1]:
-// against that recursion in floating point it is off by rounding only (under a sample and a
-// half: outputs and weights are rounded).
+// The weights leave room for rounding: a constant full-scale input comes out just under full
+// scale with its own sign, at either end, from every kernel.
+TEST(AmigaFilter, FullScaleNeverWrapsAround)
+{
+    for (int16_t level : {(int16_t)32767, (int16_t)-32768}) {
+        SCOPED_TRACE(level);
+        std::vector<int16_t> in(2 * 2000, level);
+        for (auto& k : kernels) {
+            if (!amiga_filter_kernel_runs(k.kernel)) continue;
+            SCOPED_TRACE(k.name);
+            std::vector<int16_t> out = filtered_in_blocks(in, 576, k.kernel);
+            for (size_t i = 2 * 40; i < out.size(); i++) {
+                ASSERT_GE(level > 0 ? out[i] : -out[i], 32760) << "sample " << i;
+            }
+        }
+    }
+}
+
+// The filter taken in steps is still y[n] = b (x[n] + x[n-1]) + a y[n-1] with the A500's own
+// a and b: against that recursion in floating point it is off by under six samples. Half a
+// sample per rounded product makes at most 3.6, the weights' own rounding 1.5 at full scale,
+// and the response past sixteen frames 0.7.
 TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinRounding)
 {
-    std::vector<int16_t> in = sine(3000, 25000, 20000);
-    for (size_t i = 0; i < 2000; i++) in[2 * i + 1] = (i / 7) % 2 ? 32767 : -32768;
-    for (size_t i = 2000; i < 20000; i++) in[2 * i + 1] = (int16_t)((i * 7919) % 65536 - 32768);
+    std::vector<int16_t> in = hard_input(20000);
+    for (size_t i = 0; i < 2000; i++) in[2 * i] = (int16_t)lround(25000 * sin(2 * pi * 3000 * (double)i / 44100));
     std::vector<int16_t> out = filtered_in_blocks(in, 576);
-    const double a = 16664 / 32768.0, b = 8052 / 32768.0;
+    const double k = tan(pi * (1 / (2 * pi * 360 * 0.1e-6)) / 44100);
+    const double a = (1 - k) / (1 + k), b = k / (1 + k);
     for (int channel = 0; channel < 2; channel++) {
         double last_in = 0, y = 0, worst = 0;
         for (size_t i = (size_t)channel; i < in.size(); i += 2) {
@@ -98,7 +149,7 @@ TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinRounding)
             last_in = in[i];
             worst = std::max(worst, fabs(out[i] - y));
         }
-        EXPECT_LE(worst, 1.5) << "channel " << channel;
+        EXPECT_LE(worst, 6.0) << "channel " << channel;
     }
 }
 
