@@ -400,14 +400,22 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
     state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
 }
 
-// The same share the way the decode thread meets it: the filter runs over blocks libxmp has
-// only just rendered, still in the cache. Sixteen blocks at a time, so that the clock is read
-// far less often than the filter runs.
+// The same share the way the decode thread meets it: each block is filtered right after libxmp
+// has rendered it, while it is still in the first-level cache. Each filter call is timed on
+// the steady clock (read in user space, tens of nanoseconds), less what an empty pair of reads
+// costs; the whole loop is timed on the thread's CPU clock.
 void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, amiga_filter_kernel kernel)
 {
-    enum { group = 16 };
-    double render_total = 0, filter_total = 0;
-    static int16_t blocks[group][576 * 2];
+    auto now = [] { return bench_clock::now(); };
+    // What a pair of clock reads costs with nothing between them, at its least.
+    double empty_pair = 1e9;
+    for (int i = 0; i < 2000; i++) {
+        auto t0 = now();
+        auto t1 = now();
+        empty_pair = std::min(empty_pair, std::chrono::duration<double>(t1 - t0).count());
+    }
+    double loop_total = 0, filter_total = 0;
+    int16_t block[576 * 2];
     for (auto _ : state) {
         xmp_context context = start_module(module);
         if (!context) {
@@ -416,26 +424,27 @@ void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, ami
         }
         amiga_filter_state filter;
         amiga_filter_reset(&filter);
-        double render = 0, filtering = 0;
-        for (int rendered = group; rendered == group;) {
-            int64_t t0 = bench_thread_cpu_ns();
-            for (rendered = 0; rendered < group; rendered++)
-                if (xmp_play_buffer(context, blocks[rendered], sizeof blocks[rendered], 1) < 0) break;
-            int64_t t1 = bench_thread_cpu_ns();
-            for (int i = 0; i < rendered; i++) amiga_filter_process_with(kernel, &filter, blocks[i], 576);
-            benchmark::DoNotOptimize(blocks);
-            int64_t t2 = bench_thread_cpu_ns();
-            render += (t1 - t0) * 1e-9;
-            filtering += (t2 - t1) * 1e-9;
+        double filtering = 0;
+        int64_t blocks = 0;
+        int64_t started = bench_thread_cpu_ns();
+        while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) {
+            auto t0 = now();
+            amiga_filter_process_with(kernel, &filter, block, 576);
+            auto t1 = now();
+            benchmark::DoNotOptimize(block);
+            filtering += std::chrono::duration<double>(t1 - t0).count() - empty_pair;
+            blocks++;
         }
+        double loop = (bench_thread_cpu_ns() - started) * 1e-9 - blocks * empty_pair;
         xmp_end_player(context);
         xmp_release_module(context);
         xmp_free_context(context);
-        render_total += render;
+        loop_total += loop;
         filter_total += filtering;
-        state.SetIterationTime(render + filtering);
+        state.SetIterationTime(loop);
     }
-    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
+    state.counters["filter_share_pct"] = 100.0 * filter_total / loop_total;
+    state.counters["clock_pair_ns"] = empty_pair * 1e9;
 }
 
 // One 576-frame block through the filter, by each kernel this processor runs.

@@ -32,13 +32,15 @@
 // so each step can only rise with its inputs, and the largest output of any step is the one
 // for a constant full-scale input: 32766, and -32766 at the other end (b (1 + a) was taken
 // one down, from 12147, to leave that room). No 16-bit sum can wrap. A steady level passes
-// unchanged, and each output is off the exact filter by a few samples at most.
+// unchanged (full scale comes out one under), and each output is off the exact filter by a
+// few samples at most.
 static const int16_t first_weights[3] = {8052, 12146, 4095};  // x[n], x[n-1], x[n-2]
 static const int16_t a2_weight = 8474, a4_weight = 2192, a8_weight = 147;
 
-// Samples of memory each step keeps: the last step looks back eight frames, the others less.
+// Samples of memory kept of each step. The plain kernel reads back at most sixteen; a wide
+// kernel reads and writes the last two registers' worth.
 enum { memory = 2 * amiga_filter_memory_frames };
-static_assert(memory >= 16, "the last step looks back sixteen samples");
+static_assert(memory >= 64, "two 512-bit registers of samples");
 // Frames filtered per pass through the work buffers: one decode block.
 enum { piece_frames = 576 };
 
@@ -73,14 +75,14 @@ static void later_step_plain(const int16_t* in, int16_t* out, int32_t n, int32_t
 // step's memory, so that its first outputs can look back into the block before.
 static void filter_plain_piece(amiga_filter_state* state, int16_t* x, int32_t samples)
 {
-    int16_t in[memory + 2 * piece_frames], v[memory + 2 * piece_frames], u[memory + 2 * piece_frames],
+    int16_t in[4 + 2 * piece_frames], v[memory + 2 * piece_frames], u[memory + 2 * piece_frames],
         t[memory + 2 * piece_frames];
     memcpy(in, state->input, sizeof state->input);
-    memcpy(in + memory, x, sizeof(int16_t) * (size_t)samples);
+    memcpy(in + 4, x, sizeof(int16_t) * (size_t)samples);
     memcpy(v, state->sums[0], sizeof state->sums[0]);
     memcpy(u, state->sums[1], sizeof state->sums[1]);
     memcpy(t, state->sums[2], sizeof state->sums[2]);
-    first_step_plain(in + memory, v + memory, samples);
+    first_step_plain(in + 4, v + memory, samples);
     later_step_plain(v + memory, u + memory, samples, 4, a2_weight);
     later_step_plain(u + memory, t + memory, samples, 8, a4_weight);
     later_step_plain(t + memory, x, samples, 16, a8_weight);
@@ -101,67 +103,71 @@ static void filter_plain(amiga_filter_state* state, int16_t* x, int32_t samples)
 
 #ifdef AMIGA_FILTER_X86
 // ---- the same steps, many samples at a time -------------------------------------------------
-// The wide kernels filter whole groups of samples (one register's worth) in place. Each round
-// works out v for group g, u for g - 1, t for g - 2 and y for g - 3, so that the four steps of
-// a round do not wait on one another. Before a round, v1 and v2 hold the last two groups of v
-// worked out, u1 and u2 those of u, and t1 and t2 those of t. Group 0's inputs and the two
-// frames before it are in `head`; later groups read theirs from `io`, which is written three
-// groups behind the reading. On the way in and out, `sums` is the state's memory of v, u and t.
+// The wide kernels filter an even number (at least four) of whole groups of samples, a
+// register's worth each, in place. Round g works out v for group g, u for g - 1, t for g - 2
+// and y for g - 3, so that the four steps of a round do not wait on one another. Each step
+// keeps its last two groups in a pair of registers and writes its result over the older one,
+// so that two rounds in a row swap the pairs' roles instead of moving registers.
+//
+// The first rounds start from the memory: v of the two groups before the block, and u of the
+// group before those; u and t of the groups in between are worked out again from them exactly
+// as before. Group 0's inputs and the two frames before it are in `head`; later groups read
+// theirs from `io`, which is written three groups behind the reading. The last rounds store
+// the memory as each step finishes the block's last group.
 
 // v for the group whose first sample is x[0]; x[-4] must be readable.
-#define AMIGA_FILTER_FIRST_STEP(load_x, x) add(add(mulhrs(load_x(x), w0), mulhrs(load_x((x) - 2), w1)), mulhrs(load_x((x) - 4), w2))
+#define AMIGA_FILTER_FIRST_STEP(x) add(add(mulhrs(load(x), w0), mulhrs(load((x) - 2), w1)), mulhrs(load((x) - 4), w2))
 
-// One round for group g, the first three and the last three of them: the flags say which of
-// its four steps have a group to work on. The newest of each pair is v1, u1 and t1.
-#define AMIGA_FILTER_EDGE_ROUND(vector, load_x, g, do_y, do_t, do_u, do_v)                          \
-    {                                                                                               \
-        if (do_y) store(io + lanes * ((g) - 3), add(t1, mulhrs(shift8(t2, t1), a8)));                 \
-        if (do_t) {                                                                                 \
-            vector t = add(u1, mulhrs(shift4(u2, u1), a4));                                         \
-            t2 = t1;                                                                                \
-            t1 = t;                                                                                 \
-        }                                                                                           \
-        if (do_u) {                                                                                 \
-            vector u = add(v1, mulhrs(shift2(v2, v1), a2));                                         \
-            u2 = u1;                                                                                \
-            u1 = u;                                                                                 \
-        }                                                                                           \
-        if (do_v) {                                                                                 \
-            vector v = AMIGA_FILTER_FIRST_STEP(load_x, (g) ? io + lanes * (g) : head + 4);          \
-            v2 = v1;                                                                                \
-            v1 = v;                                                                                 \
-        }                                                                                           \
-    }
+// The four steps of a round, each writing over the older of its pair; a round is y to `out`,
+// then t, u and v.
+#define AMIGA_FILTER_Y(out, t_new, t_old) store(out, add(t_new, mulhrs(shift8(t_old, t_new), a8)));
+#define AMIGA_FILTER_T(u_new, u_old, t_old) t_old = add(u_new, mulhrs(shift4(u_old, u_new), a4));
+#define AMIGA_FILTER_U(v_new, v_old, u_old) u_old = add(v_new, mulhrs(shift2(v_old, v_new), a2));
+#define AMIGA_FILTER_V(x, v_old) v_old = AMIGA_FILTER_FIRST_STEP(x);
+#define AMIGA_FILTER_ROUND(x, out, v_new, v_old, u_new, u_old, t_new, t_old)                       \
+    AMIGA_FILTER_Y(out, t_new, t_old)                                                              \
+    AMIGA_FILTER_T(u_new, u_old, t_old)                                                            \
+    AMIGA_FILTER_U(v_new, v_old, u_old)                                                            \
+    AMIGA_FILTER_V(x, v_old)
 
-// A round with all four steps, writing each step's result over the older of its pair, so that
-// two rounds in a row swap the pairs' roles instead of moving registers.
-#define AMIGA_FILTER_FULL_ROUND(g, v_new, v_old, u_new, u_old, t_new, t_old)                        \
-    store(io + lanes * ((g) - 3), add(t_new, mulhrs(shift8(t_old, t_new), a8)));                    \
-    t_old = add(u_new, mulhrs(shift4(u_old, u_new), a4));                                           \
-    u_old = add(v_new, mulhrs(shift2(v_old, v_new), a2));                                           \
-    v_old = AMIGA_FILTER_FIRST_STEP(load, io + lanes * (g));
-
-#define AMIGA_FILTER_ROUNDS(vector, load_x, memory_of, store_memory)                                \
-    vector v1 = memory_of(sums[0]), u1 = memory_of(sums[1]), t1 = memory_of(sums[2]);             \
-    vector v2 = v1, u2 = u1, t2 = t1;                                                              \
-    int32_t g = 0;                                                                                 \
-    for (; g < 3 && g < groups + 3; g++)                                                           \
-        AMIGA_FILTER_EDGE_ROUND(vector, load_x, g, g >= 3 && g < groups + 3, g >= 2 && g < groups + 2, \
-                                g >= 1 && g < groups + 1, g < groups)                              \
-    for (; g + 1 < groups; g += 2) {                                                               \
-        AMIGA_FILTER_FULL_ROUND(g, v1, v2, u1, u2, t1, t2)                                         \
-        AMIGA_FILTER_FULL_ROUND(g + 1, v2, v1, u2, u1, t2, t1)                                     \
+// The first three rounds have no y to store (and round 0 no t worth having); the last three
+// have no v, and the last two no u or neither u nor t.
+#define AMIGA_FILTER_ROUNDS(vector)                                                                \
+    const vector w0 = set1(first_weights[0]), w1 = set1(first_weights[1]), w2 = set1(first_weights[2]), \
+                 a2 = set1(a2_weight), a4 = set1(a4_weight), a8 = set1(a8_weight);                 \
+    const int16_t* newest = state->sums[0] + memory - lanes;                                       \
+    vector v1 = load(newest), v2 = load(newest - lanes);                                           \
+    vector u1 = load(state->sums[1] + memory - 2 * lanes), u2 = u1, t1 = set1(0), t2 = t1;         \
+    AMIGA_FILTER_U(v1, v2, u2)                                                                     \
+    AMIGA_FILTER_V(head + 4, v2)                                                                   \
+    AMIGA_FILTER_T(u2, u1, t1)                                                                     \
+    AMIGA_FILTER_U(v2, v1, u1)                                                                     \
+    AMIGA_FILTER_V(io + lanes, v1)                                                                 \
+    AMIGA_FILTER_T(u1, u2, t2)                                                                     \
+    AMIGA_FILTER_U(v1, v2, u2)                                                                     \
+    AMIGA_FILTER_V(io + 2 * lanes, v2)                                                             \
+    AMIGA_FILTER_ROUND(io + 3 * lanes, io, v2, v1, u2, u1, t2, t1)                                 \
+    for (int32_t g = 4; g < groups; g += 2) {                                                      \
+        AMIGA_FILTER_ROUND(io + lanes * g, io + lanes * (g - 3), v1, v2, u1, u2, t1, t2)           \
+        AMIGA_FILTER_ROUND(io + lanes * (g + 1), io + lanes * (g - 2), v2, v1, u2, u1, t2, t1)     \
     }                                                                                              \
-    for (; g < groups + 3; g++)                                                                    \
-        AMIGA_FILTER_EDGE_ROUND(vector, load_x, g, g >= 3, g >= 2 && g < groups + 2, g >= 1 && g < groups + 1, \
-                                g < groups)                                                        \
-    store_memory(sums[0], v1);                                                                     \
-    store_memory(sums[1], u1);                                                                     \
-    store_memory(sums[2], t1);
+    store(state->sums[0] + memory - lanes, v1);                                                    \
+    store(state->sums[0] + memory - 2 * lanes, v2);                                                \
+    AMIGA_FILTER_Y(io + lanes * (groups - 3), t1, t2)                                              \
+    AMIGA_FILTER_T(u1, u2, t2)                                                                     \
+    AMIGA_FILTER_U(v1, v2, u2)                                                                     \
+    store(state->sums[1] + memory - lanes, u2);                                                    \
+    store(state->sums[1] + memory - 2 * lanes, u1);                                                \
+    AMIGA_FILTER_Y(io + lanes * (groups - 2), t2, t1)                                              \
+    AMIGA_FILTER_T(u2, u1, t1)                                                                     \
+    store(state->sums[2] + memory - lanes, t1);                                                    \
+    store(state->sums[2] + memory - 2 * lanes, t2);                                                \
+    AMIGA_FILTER_Y(io + lanes * (groups - 1), t1, t2)
 
 namespace avx2 {
 enum { lanes = 16 };
 #define TARGET __attribute__((target("avx2"), always_inline)) static inline
+TARGET __m256i set1(int16_t w) { return _mm256_set1_epi16(w); }
 TARGET __m256i load(const int16_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
 TARGET void store(int16_t* p, __m256i v) { _mm256_storeu_si256((__m256i*)p, v); }
 TARGET __m256i add(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
@@ -176,19 +182,17 @@ TARGET __m256i shift4(__m256i before, __m256i group) { return _mm256_permute2x12
 TARGET __m256i shift8(__m256i before, __m256i) { return before; }
 #undef TARGET
 
-__attribute__((target("avx2"))) static void groups(int16_t (*sums)[memory], const int16_t* head, int16_t* io,
+__attribute__((target("avx2"))) static void groups(amiga_filter_state* state, const int16_t* head, int16_t* io,
                                                     int32_t groups)
 {
-    const __m256i w0 = _mm256_set1_epi16(first_weights[0]), w1 = _mm256_set1_epi16(first_weights[1]),
-                  w2 = _mm256_set1_epi16(first_weights[2]), a2 = _mm256_set1_epi16(a2_weight),
-                  a4 = _mm256_set1_epi16(a4_weight), a8 = _mm256_set1_epi16(a8_weight);
-    AMIGA_FILTER_ROUNDS(__m256i, load, load, store)
+    AMIGA_FILTER_ROUNDS(__m256i)
 }
 }  // namespace avx2
 
 namespace avx512 {
 enum { lanes = 32 };
 #define TARGET __attribute__((target("avx512bw"), always_inline)) static inline
+TARGET __m512i set1(int16_t w) { return _mm512_set1_epi16(w); }
 TARGET __m512i load(const int16_t* p) { return _mm512_loadu_si512(p); }
 TARGET void store(int16_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 TARGET __m512i add(__m512i a, __m512i b) { return _mm512_add_epi16(a, b); }
@@ -198,56 +202,63 @@ TARGET __m512i mulhrs(__m512i a, __m512i b) { return _mm512_mulhrs_epi16(a, b); 
 TARGET __m512i shift2(__m512i before, __m512i group) { return _mm512_maskz_alignr_epi32(0xffff, group, before, 14); }
 TARGET __m512i shift4(__m512i before, __m512i group) { return _mm512_maskz_alignr_epi32(0xffff, group, before, 12); }
 TARGET __m512i shift8(__m512i before, __m512i group) { return _mm512_maskz_alignr_epi32(0xffff, group, before, 8); }
-// The memory is the last eight frames: the upper half of a register, read and written with
-// the lower half masked off.
-TARGET __m512i memory_of(const int16_t* p) { return _mm512_maskz_loadu_epi16(0xffff0000u, p - 16); }
-TARGET void store_memory(int16_t* p, __m512i v) { _mm512_mask_storeu_epi16(p - 16, 0xffff0000u, v); }
 #undef TARGET
 
-__attribute__((target("avx512bw"))) static void groups(int16_t (*sums)[memory], const int16_t* head, int16_t* io,
+__attribute__((target("avx512bw"))) static void groups(amiga_filter_state* state, const int16_t* head, int16_t* io,
                                                         int32_t groups)
 {
-    const __m512i w0 = _mm512_set1_epi16(first_weights[0]), w1 = _mm512_set1_epi16(first_weights[1]),
-                  w2 = _mm512_set1_epi16(first_weights[2]), a2 = _mm512_set1_epi16(a2_weight),
-                  a4 = _mm512_set1_epi16(a4_weight), a8 = _mm512_set1_epi16(a8_weight);
-    AMIGA_FILTER_ROUNDS(__m512i, load, memory_of, store_memory)
+    AMIGA_FILTER_ROUNDS(__m512i)
 }
 }  // namespace avx512
 #undef AMIGA_FILTER_ROUNDS
-#undef AMIGA_FILTER_FULL_ROUND
-#undef AMIGA_FILTER_EDGE_ROUND
+#undef AMIGA_FILTER_ROUND
+#undef AMIGA_FILTER_V
+#undef AMIGA_FILTER_U
+#undef AMIGA_FILTER_T
+#undef AMIGA_FILTER_Y
 #undef AMIGA_FILTER_FIRST_STEP
 
-// Whole groups by a wide kernel, then what is left by the plain one.
+static int32_t lanes_of(amiga_filter_kernel kernel)
+{
+    return kernel == amiga_filter_avx512 ? (int32_t)avx512::lanes : (int32_t)avx2::lanes;
+}
+
+// An even number of whole groups by a wide kernel, then what is left by the plain one.
 static void process_wide(amiga_filter_kernel kernel, amiga_filter_state* state, int16_t* frames, int32_t count)
 {
-    int32_t lanes = kernel == amiga_filter_avx512 ? (int32_t)avx512::lanes : (int32_t)avx2::lanes;
-    int32_t samples = 2 * count, whole = samples - samples % lanes;
-    int16_t head[4 + avx512::lanes], input_after[memory];
-    memcpy(head, state->input + memory - 4, 4 * sizeof(int16_t));
+    int32_t lanes = lanes_of(kernel), samples = 2 * count, groups = samples / lanes / 2 * 2;
+    int32_t whole = groups * lanes;
+    int16_t head[4 + avx512::lanes], input_after[4];
+    memcpy(head, state->input, sizeof state->input);
     memcpy(head + 4, frames, (size_t)lanes * sizeof(int16_t));
     // The input's memory at the end of the whole groups, before they are overwritten.
-    memcpy(input_after, frames + whole - memory, sizeof input_after);
+    memcpy(input_after, frames + whole - 4, sizeof input_after);
     if (kernel == amiga_filter_avx512)
-        avx512::groups(state->sums, head, frames, whole / lanes);
+        avx512::groups(state, head, frames, groups);
     else
-        avx2::groups(state->sums, head, frames, whole / lanes);
+        avx2::groups(state, head, frames, groups);
     memcpy(state->input, input_after, sizeof input_after);
     filter_plain(state, frames + whole, samples - whole);
 }
 
 // Only kernels whose registers the operating system saves count, and the processor checks
 // include that. 64-bit Windows is left out because GCC there cannot align the stack for the
-// wide values it spills.
+// wide values it spills. Worked out once; any thread may be first, and all find the same.
 static bool processor_runs(amiga_filter_kernel kernel)
 {
 #if defined(_WIN64)
     (void)kernel;
     return false;
 #else
-    __builtin_cpu_init();
-    if (kernel == amiga_filter_avx2) return __builtin_cpu_supports("avx2");
-    return kernel == amiga_filter_avx512 && __builtin_cpu_supports("avx512bw");
+    static std::atomic<int> known{-1};
+    int runs = known.load(std::memory_order_relaxed);
+    if (runs < 0) {
+        __builtin_cpu_init();
+        runs = (__builtin_cpu_supports("avx2") ? 1 << amiga_filter_avx2 : 0) |
+               (__builtin_cpu_supports("avx512bw") ? 1 << amiga_filter_avx512 : 0);
+        known.store(runs, std::memory_order_relaxed);
+    }
+    return (runs >> kernel) & 1;
 #endif
 }
 #endif
@@ -264,25 +275,17 @@ bool amiga_filter_kernel_runs(amiga_filter_kernel kernel)
 
 static amiga_filter_kernel best_kernel(void)
 {
-    // Worked out once; any thread may be first, and all of them find the same answer.
-    static std::atomic<int> known{-1};
-    int kernel = known.load(std::memory_order_relaxed);
-    if (kernel < 0) {
-        kernel = amiga_filter_kernel_runs(amiga_filter_avx512) ? amiga_filter_avx512
-                 : amiga_filter_kernel_runs(amiga_filter_avx2) ? amiga_filter_avx2
-                                                                : amiga_filter_plain;
-        known.store(kernel, std::memory_order_relaxed);
-    }
-    return (amiga_filter_kernel)kernel;
+    return amiga_filter_kernel_runs(amiga_filter_avx512) ? amiga_filter_avx512
+           : amiga_filter_kernel_runs(amiga_filter_avx2) ? amiga_filter_avx2
+                                                          : amiga_filter_plain;
 }
 
 static void process_kernel(amiga_filter_kernel kernel, amiga_filter_state* state, int16_t* frames, int32_t count)
 {
     if (!state || !frames || count <= 0) return;
 #ifdef AMIGA_FILTER_X86
-    // A block shorter than one register of samples is left to the plain kernel.
-    int32_t lanes = kernel == amiga_filter_avx512 ? (int32_t)avx512::lanes : (int32_t)avx2::lanes;
-    if (kernel != amiga_filter_plain && 2 * count >= lanes) {
+    // A block shorter than four registers of samples is left to the plain kernel.
+    if (kernel != amiga_filter_plain && 2 * count >= 4 * lanes_of(kernel)) {
         process_wide(kernel, state, frames, count);
         return;
     }

@@ -3,13 +3,15 @@
 #pragma once
 #include <stdint.h>
 
-// The furthest back any of the filter's steps looks, in frames.
-enum { amiga_filter_memory_frames = 8 };
+// Frames of the past the filter keeps: its steps look back at most eight frames, and the
+// widest kernel starts from two registers' worth.
+enum { amiga_filter_memory_frames = 32 };
 
-// The filter's memory, carried from block to block: the last frames of the input and of each
-// of the three sums it is built from, interleaved left and right, oldest first.
+// The filter's memory, carried from block to block: the last two frames of the input and the
+// last frames of each of the three sums the filter is built from, interleaved left and right,
+// oldest first.
 struct amiga_filter_state {
-    int16_t input[2 * amiga_filter_memory_frames];
+    int16_t input[4];
     int16_t sums[3][2 * amiga_filter_memory_frames];
 };
 

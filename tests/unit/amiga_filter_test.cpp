@@ -103,14 +103,16 @@ TEST(AmigaFilter, EveryKernelAndEverySplitGivesTheSameSamples)
         SCOPED_TRACE(k.name);
         if (!amiga_filter_kernel_runs(k.kernel)) continue;
         ran++;
-        for (int32_t frames : {5000, 576, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 257, 333, 1000}) {
+        // Around the wide kernels' smallest call (four registers: 32 or 64 frames) and their
+        // pairs of registers as well.
+        for (int32_t frames : {5000, 576, 1, 2, 3, 5, 8, 9, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 80, 96, 257, 333, 1000}) {
             SCOPED_TRACE(frames);
             std::vector<int16_t> got = filtered_in_blocks(in, frames, k.kernel);
             ASSERT_TRUE(got == whole) << "first difference at sample "
                                       << std::mismatch(got.begin(), got.end(), whole.begin()).first - got.begin();
         }
     }
-    if (ran < 2) GTEST_SKIP() << "this processor runs only the plain kernel, so there was nothing to compare it with";
+    if (ran < 2) GTEST_SKIP() << "only the plain kernel runs here (this processor or this build), so there was nothing to compare it with";
 }
 
 // The weights leave room for rounding: a constant full-scale input comes out just under full
