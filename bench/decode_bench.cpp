@@ -406,13 +406,11 @@ void BM_FilterShare(benchmark::State& state, const bench_module* module)
 // costs; the whole loop is timed on the thread's CPU clock.
 void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, amiga_filter_kernel kernel)
 {
-    auto now = [] { return bench_clock::now(); };
     // What a pair of clock reads costs with nothing between them, at its least.
-    double empty_pair = 1e9;
+    int64_t empty_pair = INT64_MAX;
     for (int i = 0; i < 2000; i++) {
-        auto t0 = now();
-        auto t1 = now();
-        empty_pair = std::min(empty_pair, std::chrono::duration<double>(t1 - t0).count());
+        int64_t t0 = now_ns();
+        empty_pair = std::min(empty_pair, now_ns() - t0);
     }
     double loop_total = 0, filter_total = 0;
     int16_t block[576 * 2];
@@ -424,27 +422,25 @@ void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, ami
         }
         amiga_filter_state filter;
         amiga_filter_reset(&filter);
-        double filtering = 0;
-        int64_t blocks = 0;
+        int64_t filtering = 0, blocks = 0;
         int64_t started = bench_thread_cpu_ns();
         while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) {
-            auto t0 = now();
+            int64_t t0 = now_ns();
             amiga_filter_process_with(kernel, &filter, block, 576);
-            auto t1 = now();
+            filtering += now_ns() - t0 - empty_pair;
             benchmark::DoNotOptimize(block);
-            filtering += std::chrono::duration<double>(t1 - t0).count() - empty_pair;
             blocks++;
         }
-        double loop = (bench_thread_cpu_ns() - started) * 1e-9 - blocks * empty_pair;
+        double loop = (bench_thread_cpu_ns() - started - blocks * empty_pair) * 1e-9;
         xmp_end_player(context);
         xmp_release_module(context);
         xmp_free_context(context);
         loop_total += loop;
-        filter_total += filtering;
+        filter_total += filtering * 1e-9;
         state.SetIterationTime(loop);
     }
     state.counters["filter_share_pct"] = 100.0 * filter_total / loop_total;
-    state.counters["clock_pair_ns"] = empty_pair * 1e9;
+    state.counters["clock_pair_ns"] = (double)empty_pair;
 }
 
 // One 576-frame block through the filter, by each kernel this processor runs.

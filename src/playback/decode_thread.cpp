@@ -269,7 +269,8 @@ static int next_song(decode_session* session)
     return 1;
 }
 
-// Runs the block through the echo, the host's DSP and visualisation, and writes it. Every
+// Runs the block through the echo, the A500 filter, the host's DSP and visualisation, and
+// writes it. Every
 // host call may hold the thread for long: a stopped thread makes no further one.
 static void deliver_block(decode_session* session, output_module* out, int16_t* output)
 {

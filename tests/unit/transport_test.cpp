@@ -6,7 +6,20 @@
 
 namespace {
 
-class Transport : public PlaybackFixture {};
+class Transport : public PlaybackFixture {
+protected:
+    // Plays a one-song module of the given length into an output whose clock moves only when
+    // the test says, with room for everything, once more than `frames` have been written.
+    void play_on_held_clock(int32_t length_ms, int64_t frames)
+    {
+        test_output_options manual;
+        manual.clock = clock_manual;
+        play_waiting(write_module("held.med", med_design_with_song_lengths(med_format_mmd1, {length_ms})),
+                     test_host_options(), manual);
+        test_output_set_room(-1);
+        ASSERT_TRUE(wait_until([frames] { return test_output_frames_written() > frames; }, 5000));
+    }
+};
 
 TEST_F(Transport, NothingPlayingReportsIdleValuesAndCallsNoOutput)
 {
@@ -77,12 +90,7 @@ TEST_F(Transport, PauseAndUnpauseReachTheOutputAndTheFlag)
 
 TEST_F(Transport, OutputTimeIsTheOutputsClockUnchanged)
 {
-    test_output_options manual;
-    manual.clock = clock_manual;
-    play_waiting(write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000})),
-                 test_host_options(), manual);
-    test_output_set_room(-1);
-    ASSERT_TRUE(wait_until([] { return test_output_frames_written() >= 44100; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(play_on_held_clock(20000, 44100 - 1));
     test_output_play(44100 * 4 / 2);  // half a second played
     EXPECT_EQ(the_plugin.output_time(), 500);
     the_plugin.set_output_time(1700);
@@ -94,12 +102,7 @@ TEST_F(Transport, OutputTimeNeverPassesTheLength)
 {
     // 1000 ms is 44100 frames, 76.6 blocks: the last whole block puts the output's clock
     // about 6 ms past the song's end.
-    test_output_options manual;
-    manual.clock = clock_manual;
-    play_waiting(write_module("short.med", med_design_with_song_lengths(med_format_mmd1, {1000})),
-                 test_host_options(), manual);
-    test_output_set_room(-1);
-    ASSERT_TRUE(wait_until([] { return test_output_frames_written() > 44100; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(play_on_held_clock(1000, 44100));
     test_output_play(-1);  // everything written has played
     EXPECT_GT(test_output_frames_written() * 1000 / 44100, 1000) << "the fixture no longer runs past the end";
     EXPECT_EQ(the_plugin.output_time(), 1000);
