@@ -88,7 +88,7 @@ int VQ_HOOK out_output_time(void) { return (int)(bytes_written.load() / 176); }
 int VQ_HOOK out_written_time(void) { return (int)(bytes_written.load() / 176); }
 
 output_module fast_output = {
-    {}, out_open, out_close, out_write, out_can_write, out_is_playing, out_pause, out_set_volume, out_set_pan,
+    0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  out_open, out_close, out_write, out_can_write, out_is_playing, out_pause, out_set_volume, out_set_pan,
     out_flush, out_output_time, out_written_time,
 };
 

@@ -4,7 +4,7 @@
 # VELLOQ_MINGW_THREADS picks the compilers' thread model. "posix" (the default) gives the tests
 # std::thread, std::mutex and distinct std::this_thread::get_id() values, which GCC 12's
 # "win32" model lacks; the plug-in itself uses Win32 threads either way, and its runtime,
-# winpthread included, is linked statically, so velloq.dll imports only system libraries.
+# winpthread included, is linked statically, so in_velloq.dll imports only system libraries.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(VELLOQ_MINGW_THREADS posix CACHE STRING "Thread model of the mingw-w64 compilers: posix or win32")

@@ -12,7 +12,7 @@ zip_file=$1
 build=$2
 part=${3:-all}  # "wine": only the checks under Wine (inside the Wine session started below)
 objdump=i686-w64-mingw32-objdump
-entries="velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS"
+entries="in_velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS"
 
 failures=0
 # check WHAT COMMAND...: the fact WHAT holds when COMMAND succeeds; fails when it does not.
@@ -34,7 +34,7 @@ lacks() { ! grep -q "$1" <<<"$2"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/velloq-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip_file" -d "$work/zip" || { echo "FAIL: $zip_file is not a readable zip"; exit 1; }
-dll="$work/zip/velloq.dll"
+dll="$work/zip/in_velloq.dll"
 
 static_checks() {
   local listed summed sections stamp
@@ -48,14 +48,14 @@ static_checks() {
   check "libxmp-COPYING.txt grants the MIT permissions" has 'Permission is hereby granted' "$work/zip/libxmp-COPYING.txt"
   check "README.txt says where the DLL goes" has "Winamp's Plugins folder" "$work/zip/README.txt"
 
-  check "PE facts of velloq.dll (tests/windows/check_dll.cmake)" cmake -DOBJDUMP="$objdump" -DDLL="$dll" \
-    -DNAME=velloq.dll -DEXPORT=winampGetInModule2 -P "$root/tests/windows/check_dll.cmake"
+  check "PE facts of in_velloq.dll (tests/windows/check_dll.cmake)" cmake -DOBJDUMP="$objdump" -DDLL="$dll" \
+    -DNAME=in_velloq.dll -DEXPORT=winampGetInModule2 -P "$root/tests/windows/check_dll.cmake"
   sections=$("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ { printf "%s ", $2 }')
   check "sections ${sections% } (none for debugging)" eval '[ -n "$sections" ] && lacks "\.debug" "$sections"'
   check "no symbol table" lacks '^\[' "$("$objdump" -t "$dll" 2>&1)"
   stamp=$("$objdump" -p "$dll" | sed -n 's/^Time\/Date\t\+//p')
   check "no link time in the PE header ($stamp)" same "$stamp" "Thu Jan  1 00:00:00 1970"
-  check "velloq.dll is the build's own $build/src/velloq.dll" cmp -s "$dll" "$build/src/velloq.dll"
+  check "in_velloq.dll is the build's own $build/src/in_velloq.dll" cmp -s "$dll" "$build/src/in_velloq.dll"
 }
 
 under_wine() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The release: builds velloq.dll for 32-bit Windows in Release with libxmp 4.7.1 in build/package,
+# The release: builds in_velloq.dll for 32-bit Windows in Release with libxmp 4.7.1 in build/package,
 # linked stripped and without a time stamp, and writes out/velloq-1.0-win32.zip with the DLL,
 # README.txt, LICENSE.txt, libxmp-COPYING.txt and SHA256SUMS. The same commit gives the same
 # bytes: entry times come from the last commit (or SOURCE_DATE_EPOCH), order and modes are fixed.
@@ -32,7 +32,7 @@ built_version=$(xmp_version <"$libxmp_prefix/include/xmp.h" 2>/dev/null || true)
 [ -s "$libxmp_prefix/COPYING" ] || die "no licence of libxmp in $libxmp_prefix (docs/COPYING of its source)"
 libxmp_copying=$(cat "$libxmp_prefix/COPYING")
 
-# ---- velloq.dll ------------------------------------------------------------------------------
+# ---- in_velloq.dll ------------------------------------------------------------------------------
 checks=${VELLOQ_PACKAGE_CHECKS:-1}
 targets=(velloq)
 # The checks run the version-resource test program and the host program against the DLL.
@@ -52,11 +52,11 @@ stage="$build/stage"
 rm -rf "$stage"; mkdir -p "$stage"
 # Notepad of older Windows shows only CRLF line ends as lines.
 crlf() { sed 's/\r$//; s/$/\r/'; }
-cp "$build/src/velloq.dll" "$stage/velloq.dll"
+cp "$build/src/in_velloq.dll" "$stage/in_velloq.dll"
 sed "s/@LIBXMP_VERSION@/$built_version/g" "$root/resources/package-readme.txt" | crlf >"$stage/README.txt"
 crlf <"$root/LICENSE" >"$stage/LICENSE.txt"
 printf '%s\n' "$libxmp_copying" | crlf >"$stage/libxmp-COPYING.txt"
-entries=(velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt)
+entries=(in_velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt)
 (cd "$stage" && sha256sum "${entries[@]}" >SHA256SUMS)
 entries+=(SHA256SUMS)
 (

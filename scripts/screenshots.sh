@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the plug-in's windows as Windows draws them (velloq.dll under Wine on a
+# Screenshots of the plug-in's windows as Windows draws them (in_velloq.dll under Wine on a
 # virtual X display): the settings dialog, the info box of a five-song module while it plays,
 # the warning for a file that is not a MED module, and the About box.
 #   scripts/screenshots.sh            -> out/screenshots/{settings,info,warning,about}.png
@@ -9,7 +9,7 @@ set -euo pipefail
 velloq_root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELLOQ_WINDOWS_BUILD:-$velloq_root/build/windows}
 showcase=$build/tests/windows/ui_showcase.exe
-plugin=$build/src/velloq.dll
+plugin=$build/src/in_velloq.dll
 out=$velloq_root/out/screenshots
 
 for f in "$showcase" "$plugin"; do

@@ -30,7 +30,7 @@ void VQ_HOOK equaliser_hook(int, char*, int)
 }
 
 plugin_record the_plugin = {
-    plugin_interface_version,
+    (int)plugin_interface_version,
     plugin_description,
     nullptr,  // main window: host
     nullptr,  // instance: host
@@ -58,4 +58,5 @@ plugin_record the_plugin = {
     equaliser_hook,
     nullptr,  // set-info: host
     nullptr,  // output_module: host
+    nullptr,  // service: host
 };

@@ -1,5 +1,6 @@
-// The record through which the player and the plug-in meet, declared from the published
-// slot layout: 38 machine words, slot n at byte offset (n - 1) * sizeof(void*).
+// The records through which the player and the plug-in meet, declared from the published field
+// order of the player's input and output plug-in records. On the player's 32-bit Windows every
+// member is four bytes: member n lies at byte offset (n - 1) * 4.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -12,8 +13,18 @@
 #define VQ_HOOK
 #endif
 
-// Interface version word of slot 1.
-enum { plugin_interface_version = (intptr_t)0xFF000101u };
+// Interface version word of slot 1: 0x101, with the Unicode bits (0x0F000000: UTF-16 texts) and
+// the start-up status bits (0xF0000000: init returns a status, and the player fills in slot 39).
+// The player accepts 0x101 or the older 0x100 once both groups of bits are taken away.
+enum : uint32_t {
+    plugin_interface_base = 0x101u,
+    plugin_interface_base_old = 0x100u,
+    plugin_interface_unicode = 0x0F000000u,
+    plugin_interface_init_status = 0xF0000000u,
+    plugin_interface_version = plugin_interface_init_status | plugin_interface_unicode | plugin_interface_base,
+};
+// What init returns under the start-up status bits: the player drops a plug-in that fails.
+enum { plugin_init_success = 0, plugin_init_failure = 1 };
 
 // Messages posted to the player's main window.
 enum {
@@ -22,10 +33,19 @@ enum {
     host_message_end_of_stream = 1026,     // WM_USER + 2, wParam 0, lParam 0
 };
 
-// The player's audio output, reached through slot 38. Its first nine words belong to the
-// player and are never read here.
+// The player's audio output, reached through slot 38. Its first nine members belong to the
+// player and are never read here. Any operation may be missing (the player's stand-in output
+// for burning and converting has no pause), so each is tested before it is called.
 struct output_module {
-    void* player_words[9];
+    int version;                                // 1
+    const char* description;                    // 2
+    intptr_t id;                                // 3
+    void* main_window;                          // 4
+    void* instance;                             // 5
+    void(VQ_HOOK* configure)(void* parent);     // 6
+    void(VQ_HOOK* about)(void* parent);         // 7
+    void(VQ_HOOK* init)(void);                  // 8
+    void(VQ_HOOK* quit)(void);                  // 9
     int(VQ_HOOK* open)(int sample_rate, int channels, int bits, int buffer_ms, int prebuffer_ms);
     void(VQ_HOOK* close)(void);
     int(VQ_HOOK* write)(char* bytes, int count);
@@ -40,13 +60,13 @@ struct output_module {
 };
 
 struct plugin_record {
-    intptr_t version;                 // 1: plugin_interface_version
+    int version;                      // 1: plugin_interface_version
     const char16_t* description;      // 2
     void* main_window;                // 3: host
     void* instance;                   // 4: host
     const char* extensions;           // 5
-    intptr_t seekable;                // 6
-    intptr_t uses_output;             // 7
+    int seekable;                     // 6
+    int uses_output;                  // 7: bit 0, the player's output is used
     void(VQ_HOOK* configure)(void* parent);                                    // 8
     void(VQ_HOOK* about)(void* parent);                                        // 9
     int(VQ_HOOK* init)(void);                                                  // 10
@@ -78,10 +98,13 @@ struct plugin_record {
     void(VQ_HOOK* equaliser)(int on, char* bands, int preamp);                 // 36
     void(VQ_HOOK* set_info)(int bitrate_kbps, int rate_khz, int stereo, int synched);  // 37: host
     output_module* output;                                                     // 38: host
+    void* service;  // 39: host, the player's service table; written under the start-up status bits
 };
 
-// Slot n at (n - 1) words, on every build.
-#define VQ_SLOT_AT(field, n) static_assert(offsetof(plugin_record, field) == ((n) - 1) * sizeof(void*), #field)
+#if defined(_WIN32) && !defined(_WIN64)
+// The player is a 32-bit program: member n at byte offset (n - 1) * 4, and every hook called with
+// cdecl. The 64-bit Windows build (for tests only) lays the same fields out naturally.
+#define VQ_SLOT_AT(field, n) static_assert(offsetof(plugin_record, field) == ((n) - 1) * 4, #field)
 VQ_SLOT_AT(version, 1); VQ_SLOT_AT(description, 2); VQ_SLOT_AT(main_window, 3); VQ_SLOT_AT(instance, 4);
 VQ_SLOT_AT(extensions, 5); VQ_SLOT_AT(seekable, 6); VQ_SLOT_AT(uses_output, 7); VQ_SLOT_AT(configure, 8);
 VQ_SLOT_AT(about, 9); VQ_SLOT_AT(init, 10); VQ_SLOT_AT(quit, 11); VQ_SLOT_AT(describe_file, 12);
@@ -91,21 +114,19 @@ VQ_SLOT_AT(output_time, 21); VQ_SLOT_AT(set_output_time, 22); VQ_SLOT_AT(set_vol
 VQ_SLOT_AT(vis_init, 25); VQ_SLOT_AT(vis_deinit, 26); VQ_SLOT_AT(add_pcm_first, 27); VQ_SLOT_AT(vis_unused_28, 28);
 VQ_SLOT_AT(vis_unused_29, 29); VQ_SLOT_AT(add_pcm_second, 30); VQ_SLOT_AT(vis_unused_31, 31); VQ_SLOT_AT(vis_unused_32, 32);
 VQ_SLOT_AT(vis_set_info, 33); VQ_SLOT_AT(dsp_is_active, 34); VQ_SLOT_AT(dsp_do_samples, 35); VQ_SLOT_AT(equaliser, 36);
-VQ_SLOT_AT(set_info, 37); VQ_SLOT_AT(output, 38);
-static_assert(sizeof(plugin_record) == 38 * sizeof(void*), "38 slots");
+VQ_SLOT_AT(set_info, 37); VQ_SLOT_AT(output, 38); VQ_SLOT_AT(service, 39);
+static_assert(offsetof(plugin_record, service) == 152 && sizeof(plugin_record) == 156, "39 members, 156 bytes");
 #undef VQ_SLOT_AT
 
-#define VQ_OP_AT(field, n) static_assert(offsetof(output_module, field) == (9 + (n) - 1) * sizeof(void*), #field)
-VQ_OP_AT(open, 1); VQ_OP_AT(close, 2); VQ_OP_AT(write, 3); VQ_OP_AT(can_write, 4); VQ_OP_AT(is_playing, 5);
-VQ_OP_AT(pause, 6); VQ_OP_AT(set_volume, 7); VQ_OP_AT(set_pan, 8); VQ_OP_AT(flush, 9); VQ_OP_AT(output_time, 10);
-VQ_OP_AT(written_time, 11);
-static_assert(sizeof(output_module) == 20 * sizeof(void*), "nine words and eleven operations");
+#define VQ_OP_AT(field, n) static_assert(offsetof(output_module, field) == ((n) - 1) * 4, #field)
+VQ_OP_AT(version, 1); VQ_OP_AT(description, 2); VQ_OP_AT(id, 3); VQ_OP_AT(main_window, 4); VQ_OP_AT(instance, 5);
+VQ_OP_AT(configure, 6); VQ_OP_AT(about, 7); VQ_OP_AT(init, 8); VQ_OP_AT(quit, 9);
+VQ_OP_AT(open, 10); VQ_OP_AT(close, 11); VQ_OP_AT(write, 12); VQ_OP_AT(can_write, 13); VQ_OP_AT(is_playing, 14);
+VQ_OP_AT(pause, 15); VQ_OP_AT(set_volume, 16); VQ_OP_AT(set_pan, 17); VQ_OP_AT(flush, 18); VQ_OP_AT(output_time, 19);
+VQ_OP_AT(written_time, 20);
+static_assert(sizeof(output_module) == 80, "twenty members");
 #undef VQ_OP_AT
 
-#if defined(_WIN32) && !defined(_WIN64)
-// The player itself is a 32-bit program: 4-byte slots, and every hook called with cdecl. The
-// 64-bit Windows build (for tests only) cannot hold these.
-static_assert(sizeof(void*) == 4 && sizeof(plugin_record) == 152 && sizeof(output_module) == 80, "4-byte slots");
 static_assert(std::is_same<decltype(plugin_record::play), int(__cdecl*)(const char16_t*)>::value &&
                   std::is_same<decltype(output_module::write), int(__cdecl*)(char*, int)>::value,
               "the player calls hooks with cdecl");

@@ -106,14 +106,21 @@ static int is_playing_file(const char16_t* path)
 void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
 {
     int32_t play_all = current_settings.play_all.load();  // one value for the title and the length
-    if ((!path || !path[0]) && playback.path[0]) path = playback.path;
+    int current = !path || !path[0];
+    if (current && playback.path[0]) path = playback.path;
 
     if (is_playing_file(path)) {
         if (title) format_title(title, title_units, path, &playback.summary, playback.current_song.load(), play_all);
         if (length_ms) {
             int32_t length = playback.length_ms.load();
-            *length_ms = length < 0 ? 0 : length;
+            *length_ms = length > 0 ? length : -1;
         }
+        return;
+    }
+    if (current) {
+        // Nothing plays: the player refreshes the stopped file's entry, which keeps its title.
+        if (title) u16_format(title, title_units, u"%s", playback.last_title);
+        if (length_ms) *length_ms = playback.last_title[0] ? playback.last_length_ms : -1;
         return;
     }
 
@@ -122,6 +129,6 @@ void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms
     int32_t length = -1;
     if (path && path[0]) length = measure_file(path, &summary, play_all);
     if (title) format_title(title, title_units, path, summary.type[0] ? &summary : nullptr, 0, play_all);
-    if (length_ms) *length_ms = length;
+    if (length_ms) *length_ms = length > 0 ? length : -1;
     free_module_summary(&summary);
 }

@@ -14,6 +14,7 @@ static void fill_from_playback(decode_session* session)
 {
     session->context = playback.context;
     session->echo = playback.echo;
+    session->output = playback.output;
     session->summary = playback.summary;
     session->summary.comment = nullptr;  // the comment stays the playback's alone
     session->current_song = playback.current_song.load();

@@ -11,6 +11,7 @@
 #include "playback/amiga_filter.h"
 
 struct echo_state;
+struct output_module;
 
 enum {
     session_attached = 0,  // the thread may write into the playback_state
@@ -21,6 +22,7 @@ enum {
 struct decode_session {
     xmp_context context;
     echo_state* echo;
+    output_module* output;   // the output play opened, whatever the player's record holds now
     module_summary summary;  // copy of the playback's summary, without the comment
     int32_t current_song;    // the thread's own count; published to the playback_state
     int32_t play_all;        // the "play every song" the clock counts by, as last taken

@@ -9,6 +9,7 @@
 #include "playback/amiga_filter.h"
 #include "playback/decode_session.h"
 #include "playback/echo_mixer.h"
+#include "playback/output_device.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 
@@ -100,7 +101,7 @@ static void seek_exactly(xmp_context context, int32_t offset_ms)
 static int reposition_session(decode_session* session, int32_t song, int32_t offset_ms, int32_t flush_time_ms)
 {
     int32_t previous = session->current_song;
-    output_module* out = the_plugin.output;
+    output_module* out = session->output;
     if (!session->context || !out || session->summary.song_count <= 0) return -1;
     int32_t s = song;
     if (s < 0) s = 0;
@@ -112,7 +113,7 @@ static int reposition_session(decode_session* session, int32_t song, int32_t off
     if (offset_ms > 0) seek_exactly(session->context, offset_ms);
     else xmp_play_buffer(session->context, nullptr, 0, 0);
     if (stopping(session)) return 0;
-    out->flush(flush_time_ms);
+    output_flush(out, flush_time_ms);
     if (s != previous) post_to_host(session, host_message_title_update, host_title_update_lparam);
     return 0;
 }
@@ -183,9 +184,9 @@ static void serve_seek_request(decode_session* session, int32_t seek_ms)
 // (within the whole file, or within the song alone), and playback goes on from there.
 static void reclock_for_play_all(decode_session* session, int was_play_all)
 {
-    output_module* out = the_plugin.output;
+    output_module* out = session->output;
     if (!out) return;
-    int32_t heard = out->output_time();
+    int32_t heard = output_played_ms(out);
     if (stopping(session)) return;
     if (heard < 0) heard = 0;
     int32_t song = session->current_song, offset = heard;
@@ -242,12 +243,12 @@ static void write_block(decode_session* session, output_module* out, char* bytes
     while (done < count) {
         if (stopping(session)) return;
         int32_t piece = count - done < decode_max_write ? count - done : decode_max_write;
-        if (out->write(bytes + done, piece) == 0) {
+        if (output_write(out, bytes + done, piece) == 0) {
             done += piece;
             continue;
         }
         if (stopping(session)) return;
-        int32_t room = out->can_write();
+        int32_t room = output_can_write(out);
         if (stopping(session)) return;
         platform_sleep_ms(room < piece ? idle_wait_ms : short_wait_ms);
     }
@@ -294,7 +295,7 @@ static void deliver_block(decode_session* session, output_module* out, int16_t* 
     auto add_pcm_first = the_plugin.add_pcm_first;
     auto add_pcm_second = the_plugin.add_pcm_second;
     if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
-        int timestamp = out->written_time();
+        int timestamp = output_written_ms(out);
         if (stopping(session)) return;
         if (add_pcm_first) add_pcm_first(output, 2, 16, timestamp);
         if (stopping(session)) return;
@@ -308,7 +309,7 @@ static void deliver_block(decode_session* session, output_module* out, int16_t* 
 static int report_end(decode_session* session, output_module* out)
 {
     if (!out) return 0;
-    int playing = out->is_playing();
+    int playing = output_is_playing(out);
     if (stopping(session) || playing) return 0;
     post_to_host(session, host_message_end_of_stream, 0);
     return 1;
@@ -329,7 +330,7 @@ static void play_until_stopped(decode_session* session)
         if (moved < 0 || stopping(session)) return;
         if (moved) rendered_all = reported = 0;
 
-        output_module* out = the_plugin.output;
+        output_module* out = session->output;
         if (rendered_all) {
             if (!reported) reported = report_end(session, out);
             platform_sleep_ms(idle_wait_ms);
@@ -339,7 +340,7 @@ static void play_until_stopped(decode_session* session)
             platform_sleep_ms(idle_wait_ms);
             continue;
         }
-        int32_t room = out->can_write();
+        int32_t room = output_can_write(out);
         if (stopping(session)) return;
         if (room < decode_room_needed) {
             platform_sleep_ms(idle_wait_ms);

@@ -4,12 +4,14 @@
 #include <string.h>
 #include <xmp.h>
 
+#include "module/file_info.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
 #include "playback/decode_session.h"
 #include "playback/decode_thread.h"
 #include "playback/echo_mixer.h"
+#include "playback/output_device.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 
@@ -102,8 +104,10 @@ int VQ_HOOK play_hook(const char16_t* path)
         }
     }
 
+    // The output opened here serves this file until stop closes it, even when the player puts
+    // another one into its record meanwhile.
     output_module* out = the_plugin.output;
-    if (!out) {
+    if (!output_is_usable(out)) {
         stop_playback();
         return -1;
     }
@@ -112,13 +116,14 @@ int VQ_HOOK play_hook(const char16_t* path)
         stop_playback();
         return -1;
     }
-    playback.output_open = 1;
-    out->set_volume(playback.volume);
-    out->set_pan(playback.pan);
+    playback.output = out;
+    output_set_volume(out, playback.volume);
+    output_set_pan(out, playback.pan);
 
     if (auto vis_init = the_plugin.vis_init) vis_init(latency, 44100);
     if (auto vis_set_info = the_plugin.vis_set_info) vis_set_info(44100, 2);
-    if (auto set_info = the_plugin.set_info) set_info(1411, 44, 1, 1);
+    // 1411 kbit/s, 44 kHz, two channels (the player sizes its equaliser by this), synched.
+    if (auto set_info = the_plugin.set_info) set_info(1411, 44, 2, 1);
 
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
@@ -184,11 +189,17 @@ int stop_playback(void)
     playback.seek_request.exchange(-1);
     playback.song_request.exchange(-1);
 
-    output_module* out = the_plugin.output;
-    if (playback.output_open && out) out->close();
-    playback.output_open = 0;
+    output_close(playback.output);
+    playback.output = nullptr;
     if (auto vis_deinit = the_plugin.vis_deinit) vis_deinit();
 
+    if (playback.path[0] && playback.summary.song_count > 0) {
+        // The player asks for the current file's title again right after a stop.
+        int32_t length = playback.length_ms.load();
+        format_title(playback.last_title, playback_title_units, playback.path, &playback.summary,
+                     playback.current_song.load(), current_settings.play_all.load());
+        playback.last_length_ms = length > 0 ? length : -1;
+    }
     if (playback.context) {
         xmp_end_player(playback.context);
         xmp_release_module(playback.context);

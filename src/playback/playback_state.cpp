@@ -6,7 +6,7 @@
 playback_state playback = {
     nullptr,  // context
     nullptr,  // thread
-    0,        // output_open
+    nullptr,  // output
     {0},      // stop_flag
     {0},      // pause_flag
     {-1},     // seek_request
@@ -22,13 +22,15 @@ playback_state playback = {
     nullptr,  // session
     0,        // file_separation
     0,        // amiga_filter
+    {},       // last_title
+    -1,       // last_length_ms
 };
 
 void reset_playback_state(void)
 {
     playback.context = nullptr;
     playback.thread = nullptr;
-    playback.output_open = 0;
+    playback.output = nullptr;
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
     playback.seek_request.exchange(-1);
@@ -41,4 +43,6 @@ void reset_playback_state(void)
     playback.session = nullptr;
     playback.file_separation = 0;
     playback.amiga_filter = 0;
+    playback.last_title[0] = 0;
+    playback.last_length_ms = -1;
 }

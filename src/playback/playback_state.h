@@ -7,15 +7,18 @@
 #include "module/module_loader.h"
 
 struct echo_state;
+struct output_module;
 struct platform_thread;
 struct decode_session;
 
-enum { playback_path_units = 1024 };
+enum { playback_path_units = 1024, playback_title_units = 2048 };
 
 struct playback_state {
     xmp_context context;
     platform_thread* thread;
-    int32_t output_open;
+    // The output play opened for this file; null while none is open. The player may change
+    // its record's output during playback, so this one is used until stop closes it.
+    output_module* output;
     std::atomic<int32_t> stop_flag;
     std::atomic<int32_t> pause_flag;
     std::atomic<int32_t> seek_request;
@@ -35,6 +38,10 @@ struct playback_state {
     // change re-applies the separation scaled the same way; and whether the A500 filter runs.
     int32_t file_separation;
     int32_t amiga_filter;
+    // What the player is shown for the current file after a stop: the last played file's
+    // title and length (-1 unknown), asked for with a null path.
+    char16_t last_title[playback_title_units];
+    int32_t last_length_ms;
 };
 
 extern playback_state playback;

@@ -2,6 +2,9 @@
 #pragma once
 #include "host/plugin_record.h"
 
+// What the length hook answers when no length is known.
+enum { length_unknown_ms = -1000 };
+
 void VQ_HOOK pause_hook(void);
 void VQ_HOOK unpause_hook(void);
 int VQ_HOOK is_paused_hook(void);

@@ -55,7 +55,7 @@ struct ConfigureHook : ::testing::Test {
         ASSERT_FALSE(scratch.path.empty());
         user_settings = std::make_unique<user_settings_folder_guard>(scratch.file("user"));
         user_ini = scratch.file("user/velloq/velloq.ini");
-        library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "velloq.so");
+        library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.so");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
         ini = scratch.file("velloq.ini");
@@ -182,7 +182,7 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_EQ(read_text_file(ini), before);
-    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"user", "velloq.ini", "velloq.so"}));
+    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"user", "velloq.ini", "in_velloq.so"}));
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
     playback.thread = nullptr;
     set_current({1, 100, 0, 0});

@@ -196,7 +196,7 @@ int VQ_HOOK op_written_time(void)
 }
 
 output_module module_record = {
-    {}, op_open, op_close, op_write, op_can_write, op_is_playing, op_pause, op_set_volume, op_set_pan,
+    0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  op_open, op_close, op_write, op_can_write, op_is_playing, op_pause, op_set_volume, op_set_pan,
     op_flush, op_output_time, op_written_time,
 };
 

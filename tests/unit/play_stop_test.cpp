@@ -43,7 +43,7 @@ void expect_idle(void)
     EXPECT_EQ(playback.context, nullptr);
     EXPECT_EQ(playback.thread, nullptr);
     EXPECT_EQ(playback.echo, nullptr);
-    EXPECT_EQ(playback.output_open, 0);
+    EXPECT_EQ(playback.output, nullptr);
     EXPECT_EQ(playback.path[0], 0);
     EXPECT_EQ(playback.summary.type[0], 0);
     EXPECT_EQ(playback.summary.comment, nullptr);
@@ -100,7 +100,7 @@ TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
     EXPECT_EQ(the_plugin.is_paused(), 0);
     EXPECT_NE(playback.context, nullptr);
     EXPECT_NE(playback.thread, nullptr);
-    EXPECT_EQ(playback.output_open, 1);
+    EXPECT_EQ(playback.output, the_plugin.output);
     EXPECT_EQ(std::u16string(playback.path), to_u16(path));
     EXPECT_STREQ(playback.summary.name, "Ordered");
     EXPECT_EQ(playback.summary.song_count, 2);

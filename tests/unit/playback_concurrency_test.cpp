@@ -50,7 +50,7 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
         case 5: the_plugin.set_pan(pick(-200, 200)); break;
         case 6: playback.settings_changed.exchange(1); break;
         case 7:
-            EXPECT_GE(the_plugin.length(), 0);
+            EXPECT_TRUE(the_plugin.length() > 0 || the_plugin.length() == -1000);
             EXPECT_GE(the_plugin.output_time(), 0);
             EXPECT_LE(the_plugin.is_paused(), 1);
             break;

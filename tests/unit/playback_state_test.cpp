@@ -13,7 +13,7 @@ void expect_idle_fields(void)
 {
     EXPECT_EQ(playback.context, nullptr);
     EXPECT_EQ(playback.thread, nullptr);
-    EXPECT_EQ(playback.output_open, 0);
+    EXPECT_EQ(playback.output, nullptr);
     EXPECT_EQ(playback.stop_flag.load(), 0);
     EXPECT_EQ(playback.pause_flag.load(), 0);
     EXPECT_EQ(playback.seek_request.load(), -1);
@@ -33,7 +33,7 @@ TEST(PlaybackState, AtLoadEverythingIsIdle)
     EXPECT_EQ(playback.settings_changed.load(), 0);
     EXPECT_EQ(playback.volume, 255);
     EXPECT_EQ(playback.pan, 0);
-    EXPECT_EQ(the_plugin.length(), 0);
+    EXPECT_EQ(the_plugin.length(), -1000);
     EXPECT_EQ(the_plugin.is_paused(), 0);
     EXPECT_EQ(the_plugin.output_time(), 0);
 }
@@ -41,7 +41,7 @@ TEST(PlaybackState, AtLoadEverythingIsIdle)
 TEST(PlaybackState, ResetKeepsVolumePanAndPendingSettings)
 {
     playback.context = (xmp_context)0x10;
-    playback.output_open = 1;
+    playback.output = (output_module*)0x20;
     playback.stop_flag.exchange(1);
     playback.pause_flag.exchange(1);
     playback.seek_request.exchange(500);

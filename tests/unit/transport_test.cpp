@@ -24,7 +24,7 @@ protected:
 TEST_F(Transport, NothingPlayingReportsIdleValuesAndCallsNoOutput)
 {
     test_host_install();
-    EXPECT_EQ(the_plugin.length(), 0);
+    EXPECT_EQ(the_plugin.length(), -1000) << "the player reads -1000 as unknown, 0 as one second";
     EXPECT_EQ(the_plugin.output_time(), 0);
     EXPECT_EQ(the_plugin.is_paused(), 0);
     the_plugin.set_output_time(1234);
@@ -138,7 +138,9 @@ TEST_F(Transport, LengthIsTheSongOrTheWholeFile)
     play_waiting(path);
     EXPECT_EQ(the_plugin.length(), 6000);
     playback.length_ms.store(-4);
-    EXPECT_EQ(the_plugin.length(), 0) << "a negative length is reported as 0";
+    EXPECT_EQ(the_plugin.length(), -1000) << "a negative length is reported as unknown";
+    playback.length_ms.store(0);
+    EXPECT_EQ(the_plugin.length(), -1000) << "a zero length is reported as unknown";
     playback.length_ms.store(6000);
 }
 

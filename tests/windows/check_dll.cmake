@@ -1,5 +1,5 @@
-# Checks the facts a player relies on when it loads velloq.dll, from objdump's view of the file:
-#   cmake -DOBJDUMP=... -DDLL=path -DNAME=velloq.dll -DEXPORT=winampGetInModule2
+# Checks the facts a player relies on when it loads in_velloq.dll, from objdump's view of the file:
+#   cmake -DOBJDUMP=... -DDLL=path -DNAME=in_velloq.dll -DEXPORT=winampGetInModule2
 #         [-DMACHINE=i386|x86-64] [-DDESCRIPTION=text] -P check_dll.cmake
 # MACHINE is i386 (the player's) unless given; DESCRIPTION, when given, is a UTF-16 text the file
 # must hold. Every fact is printed as PASS or FAIL; any FAIL makes the script fail.

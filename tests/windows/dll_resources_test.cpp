@@ -1,4 +1,4 @@
-// velloq.dll as Windows sees it: its version resource, its manifest, and its one entry point.
+// in_velloq.dll as Windows sees it: its version resource, its manifest, and its one entry point.
 #include <windows.h>
 
 #include <gtest/gtest.h>

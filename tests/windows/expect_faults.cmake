@@ -10,7 +10,7 @@ else()
   set(_other "-DMACHINE=x86-64")
 endif()
 function(expect_report _file _machine _expected_lines)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${_file} -DNAME=velloq.dll ${_machine}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${_file} -DNAME=in_velloq.dll ${_machine}
                           "-DDESCRIPTION=Quaverly v1.0 (libxmp 4.7.1)"
                           -DEXPORT=winampGetInModule2 -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
@@ -36,7 +36,7 @@ expect_report(${NOT_PE} -DMACHINE=${MACHINE} "${_kind};export directory name;onl
 # A DLL for the other machine is not taken for this one.
 expect_report(${FAULTY} ${_other} "PE32")
 # The faulty library is a proper DLL for its machine: only the other facts may fail.
-execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${FAULTY} -DNAME=velloq.dll -DMACHINE=${MACHINE}
+execute_process(COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DDLL=${FAULTY} -DNAME=in_velloq.dll -DMACHINE=${MACHINE}
                         -DEXPORT=winampGetInModule2 -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake
                 OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT "${_out}${_err}" MATCHES "PASS: ${_kind}")

@@ -15,5 +15,5 @@ int VQ_HOOK out_time(void) { return 0; }
 
 }  // namespace
 
-output_module idle_output = {{nullptr},  out_open,       out_close,   out_write, out_can_write, out_is_playing,
+output_module idle_output = {0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, out_open,       out_close,   out_write, out_can_write, out_is_playing,
                              out_pause,  out_set_volume, out_set_pan, out_flush, out_time,      out_time};

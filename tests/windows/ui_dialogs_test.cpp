@@ -139,7 +139,7 @@ struct UiDialogs : ::testing::Test {
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
-        library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "velloq.dll");
+        library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.dll");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;  // dialogs belong to it and the settings file lies beside it
         ini = scratch.file("velloq.ini");

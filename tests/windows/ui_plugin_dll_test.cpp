@@ -1,4 +1,4 @@
-// velloq.dll as the player uses it: the record from its export, the settings dialog writing
+// in_velloq.dll as the player uses it: the record from its export, the settings dialog writing
 // the file beside the library, and the info box switching the song of a file that plays.
 #include <windows.h>
 
@@ -44,7 +44,7 @@ struct PluginDll : ::testing::Test {
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
-        library = (HMODULE)load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "velloq.dll");
+        library = (HMODULE)load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.dll");
         ASSERT_NE(library, nullptr);
         get_record_fn get = (get_record_fn)(void*)GetProcAddress(library, "winampGetInModule2");
         ASSERT_NE(get, nullptr);

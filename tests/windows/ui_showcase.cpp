@@ -1,4 +1,4 @@
-// Shows one of the plug-in's windows for a screenshot, through velloq.dll as the player loads
+// Shows one of the plug-in's windows for a screenshot, through in_velloq.dll as the player loads
 // it:  ui_showcase PLUGIN.dll WORK_FOLDER settings|info|warning|about
 // Once the window is on the screen it prints "READY x y width height" (screen pixels) and
 // keeps it open until a file named "close-now" appears in WORK_FOLDER.
@@ -64,7 +64,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     std::wstring folder = argv[2];
-    std::wstring dll_copy = folder + L"\\velloq.dll";
+    std::wstring dll_copy = folder + L"\\in_velloq.dll";
     if (!CopyFileW(argv[1], dll_copy.c_str(), FALSE)) return 1;
     HMODULE library = LoadLibraryW(dll_copy.c_str());
     get_record_fn get = library ? (get_record_fn)(void*)GetProcAddress(library, "winampGetInModule2") : nullptr;

@@ -29,7 +29,7 @@ static void print_record(const plugin_host* host)
     char text[3 * host_path_capacity];
     text16_to_utf8(host->plugin_path, text, (int)sizeof text);
     printf("plugin: %s\n", text);
-    printf("version: 0x%08lX\n", (unsigned long)(uintptr_t)r->version);
+    printf("version: 0x%08lX\n", (unsigned long)(uint32_t)r->version);
     char16_t description[256];
     text16_copy(description, 256, r->description);
     text16_to_utf8(description, text, (int)sizeof text);

@@ -17,7 +17,7 @@
 #include "text16.h"
 
 const char16_t host_path_separator = u'/';
-const char16_t host_plugin_file_name[] = u"velloq.so";
+const char16_t host_plugin_file_name[] = u"in_velloq.so";
 
 int main(int argc, char** argv)
 {

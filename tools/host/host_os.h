@@ -44,7 +44,7 @@ int host_user_settings_folder(char16_t* buffer, int capacity);
 // The folder holding this program, without a trailing separator.
 int host_program_folder(char16_t* buffer, int capacity);
 extern const char16_t host_path_separator;
-// Name of the plug-in file on this system: velloq.so or velloq.dll.
+// Name of the plug-in file on this system: in_velloq.so or in_velloq.dll.
 extern const char16_t host_plugin_file_name[];
 
 // ---- console -------------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
 const char16_t host_path_separator = u'\\';
-const char16_t host_plugin_file_name[] = u"velloq.dll";
+const char16_t host_plugin_file_name[] = u"in_velloq.dll";
 
 static const wchar_t* wide(const char16_t* text) { return (const wchar_t*)text; }
 

@@ -300,7 +300,7 @@ int sim_output_buffered_bytes(void) { return device.buffered.load(); }
 output_module* sim_output_module(void)
 {
     static output_module record = {
-        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
         sim_output_open,
         sim_output_close,
         sim_output_write,
