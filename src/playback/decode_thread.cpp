@@ -77,25 +77,25 @@ static int32_t order_start_ms(xmp_context context, int32_t target_ms)
 }
 
 // Renders and throws away the given number of frames; stops early at the song's end, which
-// the next render then reports again.
-static void drop_frames(xmp_context context, int64_t frames)
+// the next render then reports again, and at a stop: a long order must not outlast its wait.
+static void drop_frames(decode_session* session, int64_t frames)
 {
     int16_t scrap[decode_block_frames * 2];
-    while (frames > 0) {
+    while (frames > 0 && !stopping(session)) {
         int32_t n = frames < decode_block_frames ? (int32_t)frames : decode_block_frames;
-        if (xmp_play_buffer(context, scrap, n * 4, 1) < 0) return;
+        if (xmp_play_buffer(session->context, scrap, n * 4, 1) < 0) return;
         frames -= n;
     }
 }
 
 // Moves libxmp to offset_ms within the current song, to the frame: xmp_seek_time lands on
 // the start of the order holding that time, and the frames up to it are rendered and dropped.
-static void seek_exactly(xmp_context context, int32_t offset_ms)
+static void seek_exactly(decode_session* session, int32_t offset_ms)
 {
-    int32_t order_start = order_start_ms(context, offset_ms);
-    xmp_seek_time(context, offset_ms);
-    xmp_play_buffer(context, nullptr, 0, 0);
-    drop_frames(context, (int64_t)(offset_ms - order_start) * 44100 / 1000);
+    int32_t order_start = order_start_ms(session->context, offset_ms);
+    xmp_seek_time(session->context, offset_ms);
+    xmp_play_buffer(session->context, nullptr, 0, 0);
+    drop_frames(session, (int64_t)(offset_ms - order_start) * 44100 / 1000);
 }
 
 static int reposition_session(decode_session* session, int32_t song, int32_t offset_ms, int32_t flush_time_ms)
@@ -110,7 +110,7 @@ static int reposition_session(decode_session* session, int32_t song, int32_t off
     publish_song(session, s, song_length_ms(&session->summary, play_all_now(), s));
     xmp_set_position(session->context, session->summary.song_entry_points[s]);
     xmp_play_buffer(session->context, nullptr, 0, 0);
-    if (offset_ms > 0) seek_exactly(session->context, offset_ms);
+    if (offset_ms > 0) seek_exactly(session, offset_ms);
     else xmp_play_buffer(session->context, nullptr, 0, 0);
     if (stopping(session)) return 0;
     output_flush(out, flush_time_ms);
@@ -164,12 +164,16 @@ static void serve_song_request(decode_session* session, int32_t song)
     start_effects_afresh(session);
 }
 
-static void serve_seek_request(decode_session* session, int32_t seek_ms)
+// Returns 1 when playback moved. A time past the end plays the end, so the clock never shows
+// more than the length (0 included); once the end has been reached, a seek there moves nothing.
+static int serve_seek_request(decode_session* session, int32_t seek_ms, int at_end)
 {
     int play_all = play_all_now();
-    // A time past the end plays the end: the clock never shows more than the length.
     int32_t length = song_length_ms(&session->summary, play_all, session->current_song);
-    if (length > 0 && seek_ms > length) seek_ms = length;
+    if (length >= 0 && seek_ms >= length) {
+        if (at_end) return 0;
+        seek_ms = length;
+    }
     if (!play_all) {
         reposition_session(session, session->current_song, seek_ms, seek_ms);
     } else {
@@ -178,6 +182,7 @@ static void serve_seek_request(decode_session* session, int32_t seek_ms)
         reposition_session(session, song, offset, seek_ms);
     }
     start_effects_afresh(session);
+    return 1;
 }
 
 // "Play every song" changed: the clock moves to where the listener is, counted the new way
@@ -193,8 +198,9 @@ static void reclock_for_play_all(decode_session* session, int was_play_all)
     if (was_play_all) song = song_at_file_time(&session->summary, heard, &offset);
     int32_t duration = song < session->summary.song_count ? session->summary.song_durations[song] : 0;
     if (duration > 0 && offset > duration) offset = duration;
-    int32_t clock = was_play_all ? offset : song_start_in_file(&session->summary, song) + offset;
-    reposition_session(session, song, offset, clock);
+    int64_t clock = was_play_all ? offset : (int64_t)song_start_in_file(&session->summary, song) + offset;
+    if (clock > INT32_MAX) clock = INT32_MAX;
+    reposition_session(session, song, offset, (int32_t)clock);
     start_effects_afresh(session);
 }
 
@@ -215,8 +221,9 @@ static int apply_changed_settings(decode_session* session)
 }
 
 // Takes and serves what the player's thread has asked for. Returns 1 when playback moved
-// to a new place, 0 when it did not, -1 when stop_playback has given this thread up.
-static int serve_requests(decode_session* session)
+// to a new place, 0 when it did not, -1 when stop_playback has given this thread up. at_end:
+// the last song has been rendered to its end.
+static int serve_requests(decode_session* session, int at_end)
 {
     // Plain loads first: most passes find nothing to take and need no exchange.
     if (playback.song_request.load(std::memory_order_relaxed) == -1 &&
@@ -232,7 +239,7 @@ static int serve_requests(decode_session* session)
     int moved = 0;
     if (settings_changed) moved |= apply_changed_settings(session);
     if (song_request >= 0 && !stopping(session)) serve_song_request(session, song_request), moved = 1;
-    if (seek_request >= 0 && !stopping(session)) serve_seek_request(session, seek_request), moved = 1;
+    if (seek_request >= 0 && !stopping(session)) moved |= serve_seek_request(session, seek_request, at_end && !moved);
     return moved;
 }
 
@@ -326,7 +333,7 @@ static void play_until_stopped(decode_session* session)
     int rendered_all = 0;  // the last song has ended
     int reported = 0;      // and its end has been posted
     while (!stopping(session)) {
-        int moved = serve_requests(session);
+        int moved = serve_requests(session, rendered_all);
         if (moved < 0 || stopping(session)) return;
         if (moved) rendered_all = reported = 0;
 

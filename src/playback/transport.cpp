@@ -38,7 +38,7 @@ int VQ_HOOK output_time_hook(void)
     // the song's end; the position shown never passes the length shown beside it.
     int t = output_played_ms(playback.output);
     int32_t length = playback.length_ms.load();
-    return length > 0 && t > length ? length : t;
+    return length >= 0 && t > length ? length : t;
 }
 
 void VQ_HOOK set_output_time_hook(int time_ms)

@@ -178,11 +178,18 @@ void VQ_HOOK op_flush(int time_ms)
     out.clock_anchor = std::chrono::steady_clock::now();
 }
 
+// The clock from the flush time on, in 64 bits and held at the largest time an int carries.
+int clock_ms(int64_t bytes)
+{
+    int64_t t = (int64_t)out.base_ms + bytes * 1000 / bytes_per_second;
+    return t > INT32_MAX ? INT32_MAX : (int)t;
+}
+
 int VQ_HOOK op_output_time(void)
 {
     std::lock_guard<std::mutex> hold(out.mutex);
     advance_clock();
-    int t = out.base_ms + (int)(out.played * 1000 / bytes_per_second);
+    int t = clock_ms(out.played);
     record(ev_output_time, t);
     return t;
 }
@@ -190,7 +197,7 @@ int VQ_HOOK op_output_time(void)
 int VQ_HOOK op_written_time(void)
 {
     std::lock_guard<std::mutex> hold(out.mutex);
-    int t = out.base_ms + (int)(out.written * 1000 / bytes_per_second);
+    int t = clock_ms(out.written);
     record(ev_written_time, t);
     return t;
 }

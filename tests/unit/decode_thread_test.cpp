@@ -722,6 +722,90 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
     }
 }
 
+// A module that libxmp loads with a length of 0 (no orders in its song): it ends at once, and
+// a seek can neither move the clock past that length nor report the end a second time.
+TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
+{
+    std::vector<uint8_t> bytes = write_med_module(med_design_with_song_lengths(med_format_mmd1, {1000}));
+    med_layout layout = med_module_layout(bytes);
+    ASSERT_GT(layout.song_offset, 0u);
+    bytes[layout.song_offset + 506] = 0;  // the song's order count
+    bytes[layout.song_offset + 507] = 0;
+    std::string path = file("no_orders.mmd1");
+    ASSERT_TRUE(write_bytes_file(path, bytes));
+
+    test_host_install();
+    ASSERT_EQ(play_file(path), 0);
+    EXPECT_EQ(the_plugin.length(), -1000) << "a length of 0 is shown as unknown";
+    ASSERT_TRUE(wait_for_end_of_stream(5000));
+    for (int seek : {5000, 0, 5000}) {
+        the_plugin.set_output_time(seek);
+        ASSERT_TRUE(wait_until([] { return playback.seek_request.load() == -1; }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(the_plugin.output_time(), 0) << "seek to " << seek;
+    }
+    EXPECT_EQ(posted(end_of_stream), 1) << "one end reached, one end reported";
+    EXPECT_EQ(test_events_count(ev_flush), 0) << "a seek that moves nothing flushes nothing";
+    stop_playback();
+}
+
+// Songs whose lengths add up past 2^31 ms: the clock counted over the whole file stops at the
+// largest time the player can take instead of wrapping.
+TEST_F(DecodeThread, ClockOverSongsLongerThanTwoToThe31MsStopsAtTheLargestTime)
+{
+    test_output_options manual;
+    manual.clock = clock_manual;
+    test_host_install(test_host_options(), manual);
+    ASSERT_EQ(play_file(three_songs()), 0);
+    playback.song_request.exchange(2);
+    ASSERT_TRUE(wait_for_flushes(1));
+    int64_t from = test_events_of(ev_flush)[0].frames_written;
+    ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= from + 22050; }, 5000));
+    test_output_play(22050 * 4);
+    ASSERT_EQ(the_plugin.output_time(), 500);
+    // The thread reads the song table only to serve a request, and takes the one below after
+    // the table has changed.
+    playback.session->summary.song_durations[0] = 2000000000;
+    playback.session->summary.song_durations[1] = 2000000000;
+    player_settings changed = copy_current_settings();
+    changed.play_all = 1;
+    store_current_settings(&changed);
+    playback.settings_changed.exchange(1);
+    ASSERT_TRUE(wait_for_flushes(2));
+    EXPECT_EQ(test_events_of(ev_flush)[1].a, INT32_MAX);
+    stop_playback();
+}
+
+// Dropping the frames of a seek into a very long order ends at a stop, well within its wait.
+TEST_F(DecodeThread, StopEndsASeekThatIsStillDroppingFrames)
+{
+    med_module_design tune = med_design_with_song_lengths(med_format_mmd3, {1000});
+    tune.song_rows = {256};
+    tune.rows_per_block = 256;
+    tune.tempo = 20;
+    tune.ticks_per_row = 32;  // 4 s rows: one order of 1024 s
+    tune.channels = 32;       // every track sounding, so that rendering it takes long
+    std::vector<med_cell> cells((size_t)256 * tune.channels);
+    for (int track = 0; track < tune.channels; track++) {
+        cells[(size_t)track].note = med_note(med_format_mmd3, 48 + track);
+        cells[(size_t)track].instrument = 1;
+    }
+    tune.song_notes = {cells};
+    std::string path = write_module("long_order.med", tune);
+    test_output_options manual;
+    manual.clock = clock_manual;
+    test_host_install(test_host_options(), manual);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_EQ(the_plugin.length(), 1024000);
+    ASSERT_TRUE(wait_for_idle_pass());
+    the_plugin.set_output_time(1000000);
+    ASSERT_TRUE(wait_until([] { return playback.seek_request.load() == -1; }, 5000));
+    stop_playback_wait_ms = 500;  // dropping the 1000 s takes seconds; one block, a millisecond
+    stop_playback();
+    EXPECT_EQ(decode_sessions_alive(), 0) << "stop gave up on a thread still dropping frames";
+    EXPECT_EQ(test_events_count(ev_flush), 0) << "the stopped seek went on to flush";
+}
+
 // stop_playback gives up a thread held in a host call; once released, the thread takes no
 // request, changes no song or length and calls the host no more.
 TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)

@@ -348,7 +348,7 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
 
     playback.length_ms.store(-7);
     describe_file(recorded.c_str(), nullptr, &length);
-    EXPECT_EQ(length, 0) << "a negative length is reported as 0";
+    EXPECT_EQ(length, -1) << "a negative length is reported as unknown";
 
     current_settings.play_all = 1;
     describe_file(recorded.c_str(), title, nullptr);
@@ -369,20 +369,6 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
 
     free_module_summary(&playback.summary);
     xmp_free_context(context);
-    reset_playback_state();
-}
-
-TEST_F(FileInfo, PathWithoutAContextIsNotThePlayingFile)
-{
-    // A recorded path alone (no context) answers nothing from the playback state.
-    std::u16string recorded = u16_path(folder / "gone.med");
-    memcpy(playback.path, recorded.c_str(), (recorded.size() + 1) * sizeof(char16_t));
-    playback.length_ms.store(999);
-    char16_t title[2048];
-    int length = 0;
-    describe_file(nullptr, title, &length);
-    EXPECT_EQ(std::u16string(title), u"gone.med");
-    EXPECT_EQ(length, -1);
     reset_playback_state();
 }
 

@@ -93,7 +93,7 @@ TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
     EXPECT_EQ(events[5].b, 2);
     EXPECT_EQ(events[6].a, 1411);
     EXPECT_EQ(events[6].b, 44);
-    EXPECT_EQ(events[6].c, 1);
+    EXPECT_EQ(events[6].c, 2) << "the player sizes its equaliser by this channel count";
     EXPECT_EQ(events[6].d, 1);
     for (size_t i = 7; i < events.size(); i++) EXPECT_NE(events[i].thread, host_thread);
 
@@ -234,6 +234,31 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
     ASSERT_EQ(pans.size(), 1u);
     EXPECT_EQ(volumes[0].a, 77);
     EXPECT_EQ(pans[0].a, 33);
+}
+
+// The player asks for the current file's title with a null path right after a stop; an empty
+// answer would make it show the bare file name in place of the module's title.
+TEST_F(PlayStop, AfterAStopANullPathDescribesTheFileAsItWasLastShown)
+{
+    std::string path = three_songs();
+    play_waiting(path);
+    playback.song_request.exchange(2);
+    ASSERT_TRUE(wait_for_flushes(1));
+    char16_t playing_title[2048], stopped_title[2048];
+    int playing_length = 0, stopped_length = 0;
+    the_plugin.describe_file(nullptr, playing_title, &playing_length);
+    stop_playback();
+    the_plugin.describe_file(nullptr, stopped_title, &stopped_length);
+    EXPECT_EQ(std::u16string(stopped_title), u"Writer Test (3/3)");
+    EXPECT_EQ(std::u16string(stopped_title), std::u16string(playing_title));
+    EXPECT_EQ(stopped_length, 3000);
+    EXPECT_EQ(stopped_length, playing_length);
+    EXPECT_EQ(the_plugin.length(), -1000) << "nothing plays: the length is unknown";
+
+    // A file that failed to load leaves the last title in place.
+    EXPECT_NE(play_file(file("missing.med")), 0);
+    the_plugin.describe_file(u"", stopped_title, &stopped_length);
+    EXPECT_EQ(std::u16string(stopped_title), u"Writer Test (3/3)");
 }
 
 TEST_F(PlayStop, StopWithNothingPlayingOnlyDeinitialisesTheVisualisation)
