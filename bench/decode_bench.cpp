@@ -9,11 +9,8 @@
 //   realtime_x   the module's duration / the plug-in's time
 //   first_write_us  play hook to the first write
 // and separately the delay from a set-output-time call to the output's flush, per corpus
-// module what a seek to the exact time costs against libxmp's own seek (seek_cost), and the
-// A500 filter's share of the decode path (filter_share_pct: its time over libxmp's rendering
-// plus its own, block by block; filter_share_warm/KERNEL the same with the blocks filtered while
-// still in the cache, as the decode thread does, by each wide kernel the processor runs;
-// amiga_filter_block/KERNEL one block through the filter).
+// module what a seek to the exact time costs against libxmp's own seek (seek_cost), and what
+// the A500 filter costs per 576-frame decode block (amiga_filter_block).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -356,110 +353,18 @@ void BM_EchoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_EchoBlock);
 
-// The module loaded and playing in a context of its own, or null.
-xmp_context start_module(const bench_module* module)
-{
-    xmp_context context = xmp_create_context();
-    if (xmp_load_module(context, (char*)module->path.c_str()) != 0 || xmp_start_player(context, 44100, 0) != 0) {
-        xmp_free_context(context);
-        return nullptr;
-    }
-    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    return context;
-}
-
-// The A500 filter against the rendering it follows: the module rendered by libxmp block by
-// block, then the same blocks filtered, each pass timed as a whole on the same thread.
-void BM_FilterShare(benchmark::State& state, const bench_module* module)
-{
-    double render_total = 0, filter_total = 0;
-    std::vector<int16_t> audio;
-    for (auto _ : state) {
-        audio.clear();
-        int64_t t0 = bench_thread_cpu_ns();
-        xmp_context context = start_module(module);
-        if (!context) {
-            state.SkipWithError("the module does not play");
-            return;
-        }
-        int16_t block[576 * 2];
-        while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) audio.insert(audio.end(), block, block + 576 * 2);
-        xmp_end_player(context);
-        xmp_release_module(context);
-        xmp_free_context(context);
-        int64_t t1 = bench_thread_cpu_ns();
-        amiga_filter_state filter;
-        amiga_filter_reset(&filter);
-        for (size_t at = 0; at + 576 * 2 <= audio.size(); at += 576 * 2) amiga_filter_process(&filter, &audio[at], 576);
-        benchmark::DoNotOptimize(audio.data());
-        int64_t t2 = bench_thread_cpu_ns();
-        render_total += (t1 - t0) * 1e-9;
-        filter_total += (t2 - t1) * 1e-9;
-        state.SetIterationTime((t2 - t0) * 1e-9);
-    }
-    state.counters["filter_share_pct"] = 100.0 * filter_total / (render_total + filter_total);
-}
-
-// The same share the way the decode thread meets it: each block is filtered right after libxmp
-// has rendered it, while it is still in the first-level cache. Each filter call is timed on
-// the steady clock (read in user space, tens of nanoseconds), less what an empty pair of reads
-// costs; the whole loop is timed on the thread's CPU clock.
-void BM_FilterShareWarm(benchmark::State& state, const bench_module* module, amiga_filter_kernel kernel)
-{
-    // What a pair of clock reads costs with nothing between them, at its least.
-    int64_t empty_pair = INT64_MAX;
-    for (int i = 0; i < 2000; i++) {
-        int64_t t0 = now_ns();
-        empty_pair = std::min(empty_pair, now_ns() - t0);
-    }
-    double loop_total = 0, filter_total = 0;
-    int16_t block[576 * 2];
-    for (auto _ : state) {
-        xmp_context context = start_module(module);
-        if (!context) {
-            state.SkipWithError("the module does not play");
-            return;
-        }
-        amiga_filter_state filter;
-        amiga_filter_reset(&filter);
-        int64_t filtering = 0, blocks = 0;
-        int64_t started = bench_thread_cpu_ns();
-        while (xmp_play_buffer(context, block, sizeof block, 1) >= 0) {
-            int64_t t0 = now_ns();
-            amiga_filter_process_with(kernel, &filter, block, 576);
-            filtering += now_ns() - t0 - empty_pair;
-            benchmark::DoNotOptimize(block);
-            blocks++;
-        }
-        double loop = (bench_thread_cpu_ns() - started - blocks * empty_pair) * 1e-9;
-        xmp_end_player(context);
-        xmp_release_module(context);
-        xmp_free_context(context);
-        loop_total += loop;
-        filter_total += filtering * 1e-9;
-        state.SetIterationTime(loop);
-    }
-    state.counters["filter_share_pct"] = 100.0 * filter_total / loop_total;
-    state.counters["clock_pair_ns"] = (double)empty_pair;
-}
-
-// One 576-frame block through the filter, by each kernel this processor runs.
-void BM_AmigaFilterBlock(benchmark::State& state, amiga_filter_kernel kernel)
+// One 576-frame block through the filter (13 ms of audio at 44100 Hz).
+void BM_AmigaFilterBlock(benchmark::State& state)
 {
     amiga_filter_state filter;
     amiga_filter_reset(&filter);
     int16_t block[576 * 2];
     for (int i = 0; i < 576 * 2; i++) block[i] = (int16_t)(i * 37);
     for (auto _ : state) {
-        amiga_filter_process_with(kernel, &filter, block, 576);
+        amiga_filter_process(&filter, block, 576);
         benchmark::DoNotOptimize(block);
     }
 }
-
-const struct {
-    amiga_filter_kernel kernel;
-    const char* name;
-} filter_kernels[] = {{amiga_filter_plain, "plain"}, {amiga_filter_avx2, "avx2"}, {amiga_filter_avx512, "avx512"}};
 
 }  // namespace
 
@@ -475,26 +380,7 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
-    for (const bench_module& m : modules)
-        benchmark::RegisterBenchmark(("filter_share/" + m.name).c_str(), BM_FilterShare, &m)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
-    // The share on blocks still in the cache, by each wide kernel this processor runs: the
-    // fastest is the one the plug-in uses, and the 256-bit one is what most processors have.
-    for (auto& k : filter_kernels) {
-        if (k.kernel == amiga_filter_plain || !amiga_filter_kernel_runs(k.kernel)) continue;
-        for (const bench_module& m : modules)
-            benchmark::RegisterBenchmark((std::string("filter_share_warm/") + k.name + "/" + m.name).c_str(),
-                                         BM_FilterShareWarm, &m, k.kernel)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(1.0);
-    }
-    for (auto& k : filter_kernels)
-        if (amiga_filter_kernel_runs(k.kernel))
-            benchmark::RegisterBenchmark((std::string("amiga_filter_block/") + k.name).c_str(), BM_AmigaFilterBlock,
-                                         k.kernel);
+    benchmark::RegisterBenchmark("amiga_filter_block", BM_AmigaFilterBlock)->Unit(benchmark::kMicrosecond);
     if (!modules.empty()) {
         benchmark::RegisterBenchmark("seek_to_flush/busy", BM_SeekToFlush, &modules[1], true)
             ->UseManualTime()

@@ -3,31 +3,15 @@
 #pragma once
 #include <stdint.h>
 
-// Frames of the past the filter keeps: its steps look back at most eight frames, and the
-// widest kernel starts from two registers' worth.
-enum { amiga_filter_memory_frames = 32 };
-
-// The filter's memory, carried from block to block: the last two frames of the input and the
-// last frames of each of the three sums the filter is built from, interleaved left and right,
-// oldest first.
+// The filter's memory, carried from block to block: per channel (left, right) the last input
+// sample and the last output in 16.16 fixed point.
 struct amiga_filter_state {
-    int16_t input[4];
-    int16_t sums[3][2 * amiga_filter_memory_frames];
-};
-
-// Ways of running the same arithmetic; every one gives the same samples.
-enum amiga_filter_kernel {
-    amiga_filter_plain,   // one sample at a time, on any processor
-    amiga_filter_avx2,    // sixteen samples at a time
-    amiga_filter_avx512,  // thirty-two
+    int32_t last_in[2];
+    int64_t last_out[2];
 };
 
 // Silences the memory: after a reposition the audio before it is no longer what came last.
 void amiga_filter_reset(amiga_filter_state* state);
-// Filters interleaved stereo frames in place with the fastest kernel this processor runs;
-// does nothing for a null state or buffer.
+// Filters `count` interleaved stereo frames in place; does nothing for a null state or buffer.
+// The output does not depend on how a stream is split into calls.
 void amiga_filter_process(amiga_filter_state* state, int16_t* frames, int32_t count);
-// The same with a chosen kernel; one this processor cannot run falls back to the plain one.
-void amiga_filter_process_with(amiga_filter_kernel kernel, amiga_filter_state* state, int16_t* frames, int32_t count);
-// Whether this build and processor can run a kernel; the plain one always can.
-bool amiga_filter_kernel_runs(amiga_filter_kernel kernel);

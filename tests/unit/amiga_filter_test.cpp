@@ -35,26 +35,18 @@ double rms(const std::vector<int16_t>& pcm, int channel)
     return n ? sqrt(sum / (double)n) : 0;
 }
 
-// Filtered block by block, by the fastest kernel unless one is named.
-std::vector<int16_t> filtered_in_blocks(std::vector<int16_t> pcm, int32_t block_frames, int kernel = -1)
+// Filtered block by block.
+std::vector<int16_t> filtered_in_blocks(std::vector<int16_t> pcm, int32_t block_frames)
 {
     amiga_filter_state state;
     amiga_filter_reset(&state);
     int32_t frames = (int32_t)(pcm.size() / 2);
     for (int32_t at = 0; at < frames; at += block_frames) {
         int32_t n = frames - at < block_frames ? frames - at : block_frames;
-        if (kernel < 0)
-            amiga_filter_process(&state, pcm.data() + 2 * (size_t)at, n);
-        else
-            amiga_filter_process_with((amiga_filter_kernel)kernel, &state, pcm.data() + 2 * (size_t)at, n);
+        amiga_filter_process(&state, pcm.data() + 2 * (size_t)at, n);
     }
     return pcm;
 }
-
-const struct {
-    amiga_filter_kernel kernel;
-    const char* name;
-} kernels[] = {{amiga_filter_plain, "plain"}, {amiga_filter_avx2, "avx2"}, {amiga_filter_avx512, "avx512"}};
 
 // Noise over the whole range, and full-scale square waves where a clamp or a wrap would show.
 std::vector<int16_t> hard_input(int frames)
@@ -90,54 +82,41 @@ TEST(AmigaFilter, IsFlatAt500HzAndFallsAbove4400Hz)
     }
 }
 
-// Every kernel this processor runs, over blocks of every kind of length (shorter than a
-// register, not a whole number of registers, longer than the plain kernel's pieces), gives the
-// plain kernel's output for the whole input at once.
-TEST(AmigaFilter, EveryKernelAndEverySplitGivesTheSameSamples)
+// Blocks of any length, one frame, odd ones, the decode block, give the samples of the whole
+// input filtered at once.
+TEST(AmigaFilter, EverySplitGivesTheSameSamples)
 {
     std::vector<int16_t> in = hard_input(5000);
-    std::vector<int16_t> whole = filtered_in_blocks(in, 5000, amiga_filter_plain);
+    std::vector<int16_t> whole = filtered_in_blocks(in, 5000);
     EXPECT_FALSE(whole == in);
-    int ran = 0;
-    for (auto& k : kernels) {
-        SCOPED_TRACE(k.name);
-        if (!amiga_filter_kernel_runs(k.kernel)) continue;
-        ran++;
-        // Around the wide kernels' smallest call (four registers: 32 or 64 frames) and their
-        // pairs of registers as well.
-        for (int32_t frames : {5000, 576, 1, 2, 3, 5, 8, 9, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 80, 96, 257, 333, 1000}) {
-            SCOPED_TRACE(frames);
-            std::vector<int16_t> got = filtered_in_blocks(in, frames, k.kernel);
-            ASSERT_TRUE(got == whole) << "first difference at sample "
-                                      << std::mismatch(got.begin(), got.end(), whole.begin()).first - got.begin();
-        }
+    for (int32_t frames : {576, 1, 2, 3, 7, 64, 257, 333, 1000, 4999}) {
+        SCOPED_TRACE(frames);
+        std::vector<int16_t> got = filtered_in_blocks(in, frames);
+        ASSERT_TRUE(got == whole) << "first difference at sample "
+                                  << std::mismatch(got.begin(), got.end(), whole.begin()).first - got.begin();
     }
-    if (ran < 2) GTEST_SKIP() << "only the plain kernel runs here (this processor or this build), so there was nothing to compare it with";
 }
 
-// The weights leave room for rounding: a constant full-scale input comes out just under full
-// scale with its own sign, at either end, from every kernel.
+// A constant full-scale input settles at full scale with its own sign, at either end: the
+// rounding at the top is clamped, not wrapped.
 TEST(AmigaFilter, FullScaleNeverWrapsAround)
 {
     for (int16_t level : {(int16_t)32767, (int16_t)-32768}) {
         SCOPED_TRACE(level);
         std::vector<int16_t> in(2 * 2000, level);
-        for (auto& k : kernels) {
-            if (!amiga_filter_kernel_runs(k.kernel)) continue;
-            SCOPED_TRACE(k.name);
-            std::vector<int16_t> out = filtered_in_blocks(in, 576, k.kernel);
-            for (size_t i = 2 * 40; i < out.size(); i++) {
-                ASSERT_GE(level > 0 ? out[i] : -out[i], 32760) << "sample " << i;
-            }
+        std::vector<int16_t> out = filtered_in_blocks(in, 576);
+        for (size_t i = 2 * 40; i < out.size(); i++) {
+            ASSERT_GE(level > 0 ? out[i] : -out[i], 32760) << "sample " << i;
+            ASSERT_EQ(out[i], level) << "a steady level passes unchanged; sample " << i;
         }
     }
 }
 
-// The filter taken in steps is still y[n] = b (x[n] + x[n-1]) + a y[n-1] with the A500's own
-// a and b: against that recursion in floating point it is off by under six samples. Half a
-// sample per rounded product makes at most 3.6, the weights' own rounding 1.5 at full scale,
-// and the response past sixteen frames 0.7.
-TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinRounding)
+// The filter is y[n] = b (x[n] + x[n-1]) + a y[n-1] with the A500's own a and b, worked out
+// here from R and C: against that recursion in floating point each output is off by no more
+// than its rounding to a whole sample, on a sine, noise over the whole range and full-scale
+// square waves.
+TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinASample)
 {
     std::vector<int16_t> in = hard_input(20000);
     for (size_t i = 0; i < 2000; i++) in[2 * i] = (int16_t)lround(25000 * sin(2 * pi * 3000 * (double)i / 44100));
@@ -151,7 +130,7 @@ TEST(AmigaFilter, FollowsTheFirstOrderRecursionToWithinRounding)
             last_in = in[i];
             worst = std::max(worst, fabs(out[i] - y));
         }
-        EXPECT_LE(worst, 6.0) << "channel " << channel;
+        EXPECT_LE(worst, 1.0) << "channel " << channel;
     }
 }
 
