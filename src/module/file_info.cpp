@@ -6,7 +6,7 @@
 
 #include <xmp.h>
 
-#include "host/utf16_text.h"
+#include "base/text16.h"
 #include "module/module_loader.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
@@ -28,7 +28,7 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
     if (!destination || capacity < 1) return;
     destination[0] = 0;
     if (!summary) {
-        if (path) u16_format(destination, capacity, u"%s", path_file_part(path));
+        if (path) text16_format(destination, capacity, u"%s", path_file_part(path));
         destination[capacity - 1] = 0;
         return;
     }
@@ -45,12 +45,12 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
 
     if (blank) {
         // No usable name: the file speaks for itself, without a song number.
-        u16_format(destination, capacity, u"%s", path_file_part(path));
+        text16_format(destination, capacity, u"%s", path_file_part(path));
     } else if (play_all || summary->song_count <= 1) {
-        u16_format(destination, capacity, u"%s", name);
+        text16_format(destination, capacity, u"%s", name);
     } else {
         int32_t number = song < 0 ? 1 : (song == INT32_MAX ? INT32_MAX : song + 1);
-        u16_format(destination, capacity, u"%s (%d/%d)", name, (int)number, (int)summary->song_count);
+        text16_format(destination, capacity, u"%s (%d/%d)", name, (int)number, (int)summary->song_count);
     }
     destination[capacity - 1] = 0;
 }
@@ -60,8 +60,8 @@ void format_duration(char16_t* destination, int32_t capacity, int32_t millisecon
     if (!destination || capacity < 1) return;
     int32_t ms = milliseconds < 0 ? 0 : milliseconds;
     int32_t s = ms / 1000, m = s / 60, h = m / 60;
-    if (h > 0) u16_format(destination, capacity, u"%d:%02d:%02d", (int)h, (int)(m - 60 * h), (int)(s - 60 * m));
-    else u16_format(destination, capacity, u"%d:%02d", (int)m, (int)(s - 60 * m));
+    if (h > 0) text16_format(destination, capacity, u"%d:%02d:%02d", (int)h, (int)(m - 60 * h), (int)(s - 60 * m));
+    else text16_format(destination, capacity, u"%d:%02d", (int)m, (int)(s - 60 * m));
     destination[capacity - 1] = 0;
 }
 
@@ -100,7 +100,7 @@ static int32_t measure_file(const char16_t* path, module_summary* summary, int32
 static int is_playing_file(const char16_t* path)
 {
     return path && path[0] && playback.context && playback.path[0] &&
-           u16_equal_ignoring_ascii_case(path, playback.path);
+           text16_equal_ignoring_ascii_case(path, playback.path);
 }
 
 void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
@@ -119,7 +119,7 @@ void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms
     }
     if (current) {
         // Nothing plays: the player refreshes the stopped file's entry, which keeps its title.
-        if (title) u16_format(title, title_units, u"%s", playback.last_title);
+        if (title) text16_format(title, title_units, u"%s", playback.last_title);
         if (length_ms) *length_ms = playback.last_title[0] ? playback.last_length_ms : -1;
         return;
     }

@@ -68,15 +68,15 @@ int is_med_type(const char* text)
     return 0;
 }
 
-// Loads from the module's folder; returns the result of the load and the type check.
+// Loads from the module's folder; returns the result of the load and the type check, or -4
+// when the process could not return to its own folder afterwards.
 static int32_t load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
 {
-    char16_t saved_directory[directory_buffer_units];
-    int saved_length = platform_get_current_directory(saved_directory, directory_buffer_units);
-
     char16_t folder[directory_buffer_units];
     module_folder_of(path, folder, directory_buffer_units);
-    platform_set_current_directory(folder);  // a folder we cannot enter only loses external instruments
+    platform_folder_mark back;
+    // A folder we cannot enter (or could not come back from) only loses external instruments.
+    int entered = platform_enter_folder(folder, &back) == 0;
 
     // Through the stream callbacks rather than xmp_load_module_from_file: the load then
     // reads what the module holds, not the whole file (module_stream.h says why).
@@ -97,7 +97,12 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
         }
     }
 
-    if (saved_length >= 1 && saved_length <= folder_max_units) platform_set_current_directory(saved_directory);
+    // Stuck in the module's folder, every relative path the player names next would open some
+    // other file: the load fails, so that the player says so, rather than go on quietly.
+    if (entered && platform_return_to_folder(&back) != 0) {
+        if (result == 0) xmp_release_module(context);
+        result = -4;
+    }
     return result;
 }
 

@@ -22,7 +22,8 @@ struct module_summary {
 
 void init_loader_lock(void);
 void delete_loader_lock(void);
-// 0 loaded; -1 bad arguments or file not opened; -2 not MED/OctaMED; -3 libxmp failed.
+// 0 loaded; -1 bad arguments or file not opened; -2 not MED/OctaMED; -3 libxmp failed;
+// -4 the process could not return to its working folder (nothing is loaded then).
 int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
                            int info_only);
 int is_med_type(const char* text);

@@ -46,11 +46,19 @@ FILE* platform_open_read(const char16_t* path);
 int64_t platform_file_size(FILE* file);
 // Seeks from the start of the file to a position that may not fit a 32-bit long; 0 on success.
 int platform_seek_from_start(FILE* file, uint32_t position);
-// Like GetCurrentDirectoryW: the length without the terminator when the directory fits into
-// capacity units, else the capacity it would need (terminator included); 0 on failure.
-int platform_get_current_directory(char16_t* buffer, int capacity);
-// 0 on success, -1 on failure.
-int platform_set_current_directory(const char16_t* path);
+// A mark of the folder the process was in before it entered another, to return to it exactly:
+// Linux keeps an open handle of the folder (which also leads back into a folder that was
+// renamed, deleted or whose name is not valid UTF-8), Windows its full path.
+struct platform_folder_mark {
+    intptr_t handle;
+    char16_t path[262];
+};
+// Marks the current folder, then enters folder. 0 when the process is now in folder; -1 when
+// it stays where it was (nothing is marked then).
+int platform_enter_folder(const char16_t* folder, platform_folder_mark* back);
+// Returns to the marked folder and releases the mark. 0 when back there; -1 when the process
+// could not return and is still in the folder it entered: the caller must say so.
+int platform_return_to_folder(platform_folder_mark* back);
 // Like GetModuleFileNameW for the library whose instance handle the host gave: the length
 // of the path copied (cut to capacity - 1 and terminated), 0 on failure.
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity);

@@ -2,7 +2,7 @@
 // library's lifetime.
 #include "settings/settings_file.h"
 
-#include "host/utf16_text.h"
+#include "base/text16.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
 #include "playback/play_stop.h"
@@ -32,8 +32,8 @@ void settings_ini_path(char16_t* buffer, int capacity)
     library[cut] = 0;
     const char16_t separator[2] = {platform_path_separator, 0};
     // A path that does not fit would name another file: no path at all then.
-    if (u16_length(library) + 1 + u16_length(ini_file_name) > capacity - 1) return;
-    u16_format(buffer, capacity, u"%s%s%s", library, separator, ini_file_name);
+    if (text16_length(library) + 1 + text16_length(ini_file_name) > capacity - 1) return;
+    text16_format(buffer, capacity, u"%s%s%s", library, separator, ini_file_name);
     buffer[capacity - 1] = 0;
 }
 
@@ -43,9 +43,9 @@ static const char16_t user_folder_name[] = u"velloq";
 static int join_path(char16_t* buffer, int capacity, const char16_t* folder, const char16_t* name)
 {
     buffer[0] = 0;
-    if (!folder[0] || u16_length(folder) + 1 + u16_length(name) > capacity - 1) return -1;
+    if (!folder[0] || text16_length(folder) + 1 + text16_length(name) > capacity - 1) return -1;
     const char16_t separator[2] = {platform_path_separator, 0};
-    u16_format(buffer, capacity, u"%s%s%s", folder, separator, name);
+    text16_format(buffer, capacity, u"%s%s%s", folder, separator, name);
     buffer[capacity - 1] = 0;
     return 0;
 }
@@ -95,7 +95,7 @@ int VQ_HOOK init_hook(void)
 static int write_setting(const char16_t* path, const char16_t* key, int32_t value)
 {
     char16_t text[16];
-    u16_format(text, 16, u"%d", (int)value);
+    text16_format(text, 16, u"%d", (int)value);
     return platform_ini_write_string(path, ini_section, key, text);
 }
 
@@ -109,25 +109,61 @@ static int write_settings(const char16_t* path)
     return failed ? -1 : 0;
 }
 
-int save_current_settings(void)
+// Adds a file to the list of those tried, one to a line.
+static void note_tried(char16_t* tried, int capacity, const char16_t* path)
 {
+    if (!tried || capacity < 1) return;
+    if (tried[0]) text16_append(tried, capacity, u"\n");
+    text16_append(tried, capacity, path);
+}
+
+int save_current_settings(char16_t* tried, int capacity)
+{
+    if (tried && capacity > 0) tried[0] = 0;
     char16_t folder[library_path_units], user[library_path_units];
     user_settings_paths(folder, user, library_path_units);
     // Once the per-user file exists it is the one read, so it is the one kept up to date.
-    if (user[0] && platform_file_exists(user)) return write_settings(user);
+    if (user[0] && platform_file_exists(user)) {
+        if (write_settings(user) == 0) return 0;
+        note_tried(tried, capacity, user);
+        return -1;
+    }
     char16_t beside[260];
     settings_ini_path(beside, 260);
-    if (!beside[0]) return -1;  // no library path: the choice lasts for this session only
-    if (write_settings(beside) == 0) return 0;
-    // The plug-in's folder cannot be written (a protected install): the user's own file
-    // keeps the settings instead of losing them.
+    if (beside[0]) {
+        if (write_settings(beside) == 0) return 0;
+        note_tried(tried, capacity, beside);
+    }
+    // Whatever keeps the file beside the library from being written (no library path, a
+    // path too long for the system's profile functions, a protected install, a full disk),
+    // the user's own file keeps the settings instead of losing them.
     if (!user[0]) return -1;
+    note_tried(tried, capacity, user);
     // The settings folder itself may not be there yet on a new account (~/.config).
     char16_t base[library_path_units];
-    platform_user_settings_folder(base, library_path_units);
-    platform_make_folder(base);
+    if (platform_user_settings_folder(base, library_path_units) > 0) platform_make_folder(base);
     if (platform_make_folder(folder) != 0) return -1;
     return write_settings(user);
+}
+
+// A choice that could be saved nowhere still holds for this session; the user is told so,
+// and where the plug-in tried to save it.
+static void report_unsaved(void* parent, const char16_t* tried)
+{
+    char16_t text[2 * library_path_units + 256];
+    if (!tried[0]) {
+        text16_format(text, (int)(sizeof text / sizeof text[0]),
+                   u"The settings could not be saved: neither the plug-in's folder nor your settings folder "
+                   u"is known.\n\nThe new settings apply until the player is closed.");
+    } else {
+        int several = 0;
+        for (const char16_t* p = tried; *p; p++) several |= *p == u'\n';
+        text16_format(text, (int)(sizeof text / sizeof text[0]),
+                   u"The settings could not be saved to %s\n\n%s\n\nThe new settings apply until the player is "
+                   u"closed.",
+                   several ? u"either of these files:" : u"this file:", tried);
+    }
+    platform_message_box(parent, text, u"Quaverly", vq_mb_ok | vq_mb_iconwarning);
 }
 
 void VQ_HOOK configure_hook(void* parent)
@@ -135,7 +171,8 @@ void VQ_HOOK configure_hook(void* parent)
     // The dialog has stored and clamped the values when it ends with OK, and touched nothing
     // otherwise; a dialog that did not open counts as cancelled.
     if (run_dialog(parent, u"Quaverly", 220, 130, settings_dialog_proc, 0) != vq_idok) return;
-    save_current_settings();  // a file that cannot be written anywhere is not reported
+    char16_t tried[2 * library_path_units + 2];
+    if (save_current_settings(tried, (int)(sizeof tried / sizeof tried[0])) != 0) report_unsaved(parent, tried);
     // Raised after all four values are stored; the decode thread takes it before reading them.
     if (playback.thread) playback.settings_changed.exchange(1);
 }

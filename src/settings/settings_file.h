@@ -10,8 +10,10 @@ void user_settings_path(char16_t* buffer, int capacity);
 // beside the library.
 void settings_read_path(char16_t* buffer, int capacity);
 // Writes the four current values: into the per-user file when it exists, else beside the
-// library, and into a new per-user file when that fails. 0 when they were written somewhere.
-int save_current_settings(void);
+// library, and into a new per-user file whenever the one beside the library cannot be written.
+// 0 when they were written somewhere; -1 otherwise, with the files tried in tried, one to a
+// line (empty when no file could even be named).
+int save_current_settings(char16_t* tried, int capacity);
 int VQ_HOOK init_hook(void);
 void VQ_HOOK configure_hook(void* parent);
 void VQ_HOOK quit_hook(void);

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <xmp.h>
 
-#include "host/utf16_text.h"
+#include "base/text16.h"
 #include "module/file_info.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
@@ -40,7 +40,7 @@ static void with_crlf_line_ends(char16_t* destination, int capacity, const char1
 
 static int describes_playing_file(const char16_t* path)
 {
-    return playback.context && playback.path[0] && u16_equal_ignoring_ascii_case(path, playback.path);
+    return playback.context && playback.path[0] && text16_equal_ignoring_ascii_case(path, playback.path);
 }
 
 // Fills the record from a summary; selected_song and is_playing_file are already set.
@@ -58,11 +58,11 @@ static void fill_params(info_box_params* params, const char16_t* path, const mod
     char16_t comment[comment_units];
     char16_t comment_lines[comment_units * 2];  // room for a CR before every character
     format_title(title, title_units, path, summary, params->selected_song, play_all);
-    u16_widen(format, format_units, summary->type, format_max_chars);
+    text16_widen(format, format_units, summary->type, format_max_chars);
     format_duration(time, time_units, song_length_ms(summary, play_all, params->selected_song));
-    u16_widen(comment, comment_units, summary->comment, comment_max_chars);
+    text16_widen(comment, comment_units, summary->comment, comment_max_chars);
     with_crlf_line_ends(comment_lines, comment_units * 2, comment);
-    u16_format(params->info_text, info_text_units,
+    text16_format(params->info_text, info_text_units,
                u"Title: %s\r\nFormat: %s\r\nChannels: %d\r\nPatterns: %d\r\nInstruments: %d\r\nSamples: %d\r\n"
                u"Songs: %d\r\nLength: %s\r\n\r\n%s",
                title, format, (int)summary->channels, (int)summary->patterns, (int)summary->instruments,
@@ -113,7 +113,7 @@ static void create_song_chooser(void* dialog, const info_box_params* params)
         char16_t time[time_units];
         char16_t item[song_item_units];
         format_duration(time, time_units, params->song_durations[i]);
-        u16_format(item, song_item_units, u"Song %d  (%s)", (int)(i + 1), time);
+        text16_format(item, song_item_units, u"Song %d  (%s)", (int)(i + 1), time);
         item[song_item_units - 1] = 0;
         intptr_t index = platform_send_message(list, vq_cb_addstring, 0, (intptr_t)item);
         platform_send_message(list, vq_cb_setitemdata, (uintptr_t)index, i);

@@ -182,7 +182,7 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_EQ(read_text_file(ini), before);
-    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"user", "velloq.ini", "in_velloq.so"}));
+    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"in_velloq.so", "user", "velloq.ini"}));
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
     playback.thread = nullptr;
     set_current({1, 100, 0, 0});
@@ -199,6 +199,52 @@ TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_FALSE(file_exists(ini));
+}
+
+// Saved nowhere, the choice still holds, and a message box says so and names the files tried.
+TEST_F(ConfigureHook, SettingsThatCanBeSavedNowhereAreReportedWithTheFilesTried)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(ini)));  // beside: not writable
+    struct nowhere_case {
+        const char* what;
+        std::function<void()> arrange;
+        std::u16string listed;
+    };
+    const std::string user = scratch.file("user");
+    const std::u16string beside16 = utf16_path(ini), user16 = utf16_path(user_ini);
+    const nowhere_case cases[] = {
+        {"the user's settings folder is a file",
+         [&] { ASSERT_TRUE(write_text_file(user, "not a folder")); }, beside16 + u"\n" + user16},
+        {"the user's file is read-only",
+         [&] {
+             std::filesystem::create_directories(std::filesystem::u8path(user + "/velloq"));
+             ASSERT_TRUE(write_text_file(user_ini, "[velloq]\r\n"));
+             ASSERT_EQ(chmod(user_ini.c_str(), 0444), 0);
+         },
+         user16},
+    };
+    for (const nowhere_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(std::filesystem::u8path(user));
+        c.arrange();
+        host.message_boxes.clear();
+        configure(change_all, press_ok);
+        expect_current({2, 0, 1, 1});
+        ASSERT_EQ(host.message_boxes.size(), 1u);
+        const seen_message_box& box = host.message_boxes[0];
+        EXPECT_EQ(box.caption, u"Quaverly");
+        EXPECT_NE(box.flags & vq_mb_iconwarning, 0u);
+        const std::string shown(box.text.begin(), box.text.end());  // for the failure message only
+        EXPECT_EQ(box.text.rfind(u"The settings could not be saved to ", 0), 0u) << shown;
+        EXPECT_NE(box.text.find(u"\n\n" + c.listed + u"\n\n"), std::u16string::npos) << shown;
+        set_current({1, 100, 0, 0});
+    }
+    // Saved after all: no box.
+    std::filesystem::remove_all(std::filesystem::u8path(user));
+    host.message_boxes.clear();
+    configure(change_all, press_ok);
+    EXPECT_TRUE(host.message_boxes.empty());
+    EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
 }
 
 // A real decode thread takes the change: with play_all on, the length becomes the total.

@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <memory>
+
 #include "platform/platform.h"
+#include "support/bounded_call.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
 
@@ -200,24 +205,50 @@ TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNotReplaced)
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
 }
 
+TEST_F(IniFile, AFifoOrALinkToOneIsAnsweredAtOnce)
+{
+    // Opened for reading, a FIFO waits for a writer that never comes.
+    std::string fifo = folder + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe.ini", file.c_str()), 0);
+    for (const std::string& name : {fifo, file}) {
+        SCOPED_TRACE(name);
+        auto answers = std::make_shared<std::pair<int, int>>(0, 0);
+        std::u16string named = utf16_path(name);
+        ASSERT_TRUE(ends_within([answers, named] {
+            answers->first = platform_ini_read_int(named.c_str(), u"velloq", u"separation", -777);
+            answers->second = platform_ini_write_string(named.c_str(), u"velloq", u"separation", u"50");
+        }, 1000)) << "a settings call is still waiting";
+        EXPECT_EQ(answers->first, -777);
+        EXPECT_EQ(answers->second, -1);
+    }
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // Writes key=value as a user who may write the file but not its folder: root's checks pass
 // everything, so as root a child process takes an ordinary user's identity for the write.
-// 0 written, 1 refused, 2 the setup failed (the folder took a new file after all).
+// A size limit above 0 stands for a disk with that much room for the file: writing past it
+// fails as on a full disk. 0 written, 1 refused, 2 the setup failed (the folder took a new
+// file after all).
 int write_without_folder_rights(const std::string& folder, const std::u16string& path, const char16_t* key,
-                                const char16_t* value)
+                                const char16_t* value, rlim_t size_limit = 0)
 {
-    if (geteuid() != 0) {
-        if (chmod(folder.c_str(), 0555) != 0) return 2;
-        int fd = open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd >= 0) return close(fd), 2;
-        return platform_ini_write_string(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1;
-    }
     pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (geteuid() != 0 && chmod(folder.c_str(), 0555) != 0) _exit(2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         int fd = open((folder + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) _exit(2);
+        if (size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+            struct rlimit limit;
+            if (getrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            limit.rlim_cur = size_limit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        }
         _exit(platform_ini_write_string(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1);
     }
     int status = 0;
@@ -252,6 +283,34 @@ TEST(IniFileInPlace, AWritableFileInAFolderThatIsNotIsUpdatedInPlace)
     // No file yet: nothing can be made there.
     std::u16string missing = utf16_path(folder + "/other.ini");
     EXPECT_EQ(write_without_folder_rights(folder, missing, u"x", u"1"), 1);
+
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(IniFileInPlace, ARewriteThatDoesNotFitKeepsEveryByte)
+{
+    char name[] = "/tmp/velloq-full-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string folder = name, file = folder + "/velloq.ini";
+    // 4,082 bytes, another section at the end; room for exactly that much.
+    std::string before = "[velloq]\nseparation=100\n[other]\n";
+    const std::string tail = "\n[last]\nend=1\n";
+    before += std::string(4082 - before.size() - tail.size(), ';') + tail;
+    ASSERT_EQ(before.size(), 4082u);
+    ASSERT_TRUE(write_text_file(file, before));
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    std::u16string path = utf16_path(file);
+
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"play_all", u"1", 4082), 1);
+    EXPECT_EQ(read_text_file(file), before);
+    // What fits is still written in place.
+    EXPECT_EQ(write_without_folder_rights(folder, path, u"separation", u"50", 4082), 0);
+    before.replace(before.find("100"), 3, "50");
+    EXPECT_EQ(read_text_file(file), before);
 
     chmod(folder.c_str(), 0700);
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});

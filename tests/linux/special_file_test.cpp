@@ -9,8 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "host/plugin_record.h"
 #include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "support/library_handle.h"
+#include "support/settings_checks.h"
 #include "support/special_file_checks.h"
+#include "support/user_settings_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +74,58 @@ TEST_F(SpecialFile, TheOpenRefusesWhatIsNotARegularFile)
         }, 2000)) << path;
         EXPECT_TRUE(*refused) << path;
     }
+}
+
+// A FIFO named velloq.ini, beside the library or in the user's folder, or a link to one: the
+// init hook reads the defaults at once and a save goes elsewhere instead of waiting.
+TEST(SpecialSettingsFile, AFifoSettingsFileIsAnsweredAtOnce)
+{
+    fs::path folder = make_test_folder("fifo-settings");
+    ASSERT_FALSE(folder.empty());
+    void* library = load_library_copy(VELLOQ_PLUGIN_FILE, folder.string(), "in_velloq.so");
+    ASSERT_NE(library, nullptr);
+    the_plugin.instance = library;
+    {
+        user_settings_folder_guard user((folder / "user").string());
+        ASSERT_TRUE(fs::create_directories(folder / "user" / "velloq"));
+        ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+        const struct {
+            const char* what;
+            fs::path beside, user;  // empty: no such file
+        } cases[] = {
+            {"beside the library", folder / "pipe", {}},
+            {"in the user's folder", {}, folder / "pipe"},
+            {"both", folder / "pipe", folder / "pipe"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const fs::path& file : {folder / "velloq.ini", folder / "user" / "velloq" / "velloq.ini"})
+                fs::remove(file);
+            if (!c.beside.empty()) fs::create_symlink(c.beside, folder / "velloq.ini");
+            if (!c.user.empty()) fs::create_symlink(c.user, folder / "user" / "velloq" / "velloq.ini");
+            set_current({2, 50, 1, 1});
+            // The defaults are read, and nothing waits; what is left behind must outlive the test.
+            static std::atomic<int> answered{0};
+            answered.store(0);
+            ASSERT_TRUE(ends_within([] {
+                the_plugin.init();
+                answered.store(1);
+            }, 1000)) << "the init hook is still waiting";
+            EXPECT_EQ(answered.load(), 1);
+            expect_current({1, 100, 0, 0});
+            the_plugin.quit();
+            set_current({2, 50, 1, 1});
+            static std::atomic<int> saved{7};
+            ASSERT_TRUE(ends_within([] { saved.store(save_current_settings(nullptr, 0)); }, 1000))
+                << "the save is still waiting";
+            EXPECT_EQ(saved.load(), c.beside.empty() || c.user.empty() ? 0 : -1);
+        }
+        EXPECT_EQ(fs::status(folder / "pipe").type(), fs::file_type::fifo);
+    }
+    the_plugin.instance = nullptr;
+    unload_library(library);
+    set_current({1, 100, 0, 0});
+    remove_test_folder(folder);
 }
 
 }  // namespace

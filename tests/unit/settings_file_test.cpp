@@ -143,7 +143,7 @@ TEST_F(SettingsFile, UserFileFollowsTheSystemsSettingsFolder)
 TEST_F(SettingsFile, SavedBesideTheLibraryWhileItsFolderTakesTheFile)
 {
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
     EXPECT_EQ(read_text_file(ini), all_four);
     EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq")) << "a user's file was made";
 }
@@ -153,7 +153,7 @@ TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFi
 {
     ASSERT_TRUE(fs::create_directory(fs::u8path(ini)));
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
     EXPECT_EQ(read_text_file(user_ini), all_four);
     EXPECT_TRUE(fs::is_directory(fs::u8path(ini)));
 
@@ -167,7 +167,7 @@ TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFi
     fs::remove(fs::u8path(ini));
     ASSERT_TRUE(write_text_file(ini, "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n"));
     set_current({1, 70, 0, 1});
-    EXPECT_EQ(save_current_settings(), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=1\r\nseparation=70\r\namiga_filter=0\r\nplay_all=1\r\n");
     EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n");
     set_current({2, 50, 1, 0});
@@ -176,18 +176,56 @@ TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFi
     the_plugin.quit();
 }
 
-TEST_F(SettingsFile, NowhereToWriteIsAFailureAndLeavesNoFile)
+TEST_F(SettingsFile, NowhereToWriteIsAFailureThatNamesTheFilesTried)
 {
     ASSERT_TRUE(fs::create_directory(fs::u8path(ini)));
     // The user's settings folder is a file: no folder can be made in it.
     ASSERT_TRUE(write_text_file(user_folder, "not a folder"));
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(), -1);
+    char16_t tried[2048];
+    EXPECT_EQ(save_current_settings(tried, 2048), -1);
+    EXPECT_EQ(std::u16string(tried), ini_path() + u"\n" + fs::u8path(user_ini).make_preferred().u16string());
     EXPECT_EQ(read_text_file(user_folder), "not a folder");
-    the_plugin.instance = nullptr;  // no library path: nothing is written anywhere
-    fs::remove(fs::u8path(user_folder));
-    EXPECT_EQ(save_current_settings(), -1);
-    EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq"));
 }
+
+// Whatever keeps the file beside the library from being written, the user's file takes the
+// settings: here there is no library path at all.
+TEST_F(SettingsFile, WithoutALibraryPathTheUsersFileKeepsTheSettings)
+{
+    the_plugin.instance = nullptr;
+    set_current({2, 50, 1, 1});
+    char16_t tried[16] = u"#";
+    EXPECT_EQ(save_current_settings(tried, 16), 0);
+    EXPECT_EQ(read_text_file(user_ini), all_four);
+    EXPECT_FALSE(file_exists(ini));
+    set_current({1, 100, 0, 0});
+    EXPECT_EQ(the_plugin.init(), 0);
+    expect_current({2, 50, 1, 1});
+    the_plugin.quit();
+}
+
+#ifndef _WIN32
+// A library whose settings file beside it would need more than 259 units (the profile
+// functions' limit) keeps its settings in the user's file, and reads them back from there.
+TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
+{
+    std::string deep = scratch.path + "/" + std::string(150, 'd');
+    deep += "/" + std::string(260 - deep.size(), 'e');
+    ASSERT_TRUE(fs::create_directories(fs::u8path(deep)));
+    void* far_library = load_library_copy(VELLOQ_PLUGIN_FILE, deep, "in_velloq.so");
+    ASSERT_NE(far_library, nullptr);
+    the_plugin.instance = far_library;
+    EXPECT_EQ(ini_path(), u"");
+    set_current({2, 50, 1, 1});
+    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(read_text_file(user_ini), all_four);
+    set_current({1, 100, 0, 0});
+    EXPECT_EQ(the_plugin.init(), 0);
+    expect_current({2, 50, 1, 1});
+    the_plugin.quit();
+    the_plugin.instance = library;
+    unload_library(far_library);
+}
+#endif
 
 }  // namespace

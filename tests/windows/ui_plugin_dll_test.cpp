@@ -12,6 +12,7 @@
 #include "support/med_writer.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
+#include "support/user_settings_folder.h"
 #include "idle_output.h"
 
 namespace {
@@ -92,6 +93,53 @@ TEST_F(PluginDll, TheSettingsDialogWritesTheFileBesideTheLibrary)
     EXPECT_EQ(find_id(again.seen, 2101)->selection, 0);
     EXPECT_EQ(find_id(again.seen, 2102)->selection, 2);
     EXPECT_EQ(find_id(again.seen, 2103)->check, BST_CHECKED);
+}
+
+// Confirmed settings that can be saved nowhere: a message box says so and names both files.
+struct unsaved_drive {
+    DWORD thread;
+    bool settings_found, box_found;
+    dialog_seen box;
+};
+
+void confirm_then_read_the_box(void* raw)
+{
+    unsaved_drive* d = (unsaved_drive*)raw;
+    HWND dialog = wait_for_dialog(d->thread, L"Quaverly", 20000);
+    d->settings_found = dialog != nullptr;
+    if (!dialog) return;
+    click_button(dialog, IDOK);
+    if (!wait_until_gone(dialog, 5000)) return;
+    // The message box has the same caption as the settings dialog.
+    HWND box = wait_for_dialog(d->thread, L"Quaverly", 20000);
+    d->box_found = box != nullptr;
+    if (!box) return;
+    d->box = read_dialog(box);
+    click_button(box, IDOK);
+    if (!wait_until_gone(box, 5000)) press_close_box(box);
+}
+
+TEST_F(PluginDll, SettingsThatCanBeSavedNowhereAreReportedInAMessageBox)
+{
+    // A folder in the file's place beside the library, and a user's folder that is a file.
+    const std::u16string beside = utf16_path(scratch.file("velloq.ini"));
+    ASSERT_TRUE(CreateDirectoryW((const wchar_t*)beside.c_str(), nullptr));
+    ASSERT_TRUE(write_text_file(scratch.file("user"), "not a folder"));
+    user_settings_folder_guard user(scratch.file("user"));
+    ASSERT_TRUE(user.active);
+    unsaved_drive d = {GetCurrentThreadId(), false, false, dialog_seen()};
+    HANDLE driver = start_driver(confirm_then_read_the_box, &d);
+    record->configure(nullptr);
+    finish_driver(driver);
+    ASSERT_TRUE(d.settings_found);
+    ASSERT_TRUE(d.box_found);
+    std::wstring text;
+    for (const control_seen& control : d.box.controls) text += control.text + L"|";
+    EXPECT_NE(text.find(L"The settings could not be saved to either of these files:"), std::wstring::npos);
+    // Both files, one to a line: the one beside the library and the user's own.
+    size_t first = text.find(L"velloq.ini\n");
+    ASSERT_NE(first, std::wstring::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"\\velloq\\velloq.ini\n", first + 1), std::wstring::npos) << std::string(text.begin(), text.end());
 }
 
 TEST_F(PluginDll, ThePlayButtonSwitchesThePlayingFileToTheChosenSong)

@@ -211,27 +211,60 @@ TEST(WindowsFiles, SeeksPastWhatALongHolds)
     remove_temp_folder(&folder);
 }
 
-TEST(WindowsFiles, CurrentDirectoryRoundTripsUnicodeAndReportsNeededSpace)
+std::u16string current_folder()
 {
-    char16_t saved[MAX_PATH];
-    ASSERT_GT(platform_get_current_directory(saved, MAX_PATH), 0);
+    wchar_t here[MAX_PATH + 8];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH + 8, here);
+    return n > 0 && n < MAX_PATH + 8 ? std::u16string((const char16_t*)here) : std::u16string();
+}
+
+TEST(WindowsFiles, EnteringAFolderAndReturningRoundTripsUnicode)
+{
+    const std::u16string start = current_folder();
+    ASSERT_FALSE(start.empty());
     temp_folder folder;
     make_temp_folder(&folder, L"vq-cwd-\u0416\U0001D11E");
-    ASSERT_EQ(platform_set_current_directory((const char16_t*)folder.path), 0);
+    platform_folder_mark back;
+    ASSERT_EQ(platform_enter_folder((const char16_t*)folder.path, &back), 0);
+    EXPECT_EQ(current_folder(), std::u16string((const char16_t*)folder.path));
+    EXPECT_EQ(platform_return_to_folder(&back), 0);
+    EXPECT_EQ(current_folder(), start);
+    EXPECT_EQ(platform_return_to_folder(&back), -1);  // the mark is used up
 
-    char16_t here[MAX_PATH];
-    int length = platform_get_current_directory(here, MAX_PATH);
-    std::u16string expected((const char16_t*)folder.path);
-    EXPECT_EQ(length, (int)expected.size());
-    EXPECT_EQ(std::u16string(here), expected);
-    // Too small: the capacity it would need, terminator included.
-    char16_t small[4];
-    EXPECT_EQ(platform_get_current_directory(small, 4), (int)expected.size() + 1);
-    EXPECT_EQ(platform_get_current_directory(nullptr, 0), (int)expected.size() + 1);
+    // What cannot be entered leaves the process where it is, with nothing marked.
+    const char16_t lone_surrogate[] = {u'x', 0xD800, 0};
+    for (const std::u16string& path : {in_folder(folder, u"not-there"), std::u16string(lone_surrogate)}) {
+        EXPECT_EQ(platform_enter_folder(path.c_str(), &back), -1);
+        EXPECT_EQ(platform_return_to_folder(&back), -1);
+        EXPECT_EQ(current_folder(), start);
+    }
+    EXPECT_EQ(platform_enter_folder(nullptr, &back), -1);
+    remove_temp_folder(&folder);
+}
 
-    EXPECT_EQ(platform_set_current_directory(in_folder(folder, u"not-there").c_str()), -1);
-    EXPECT_EQ(platform_set_current_directory(nullptr), -1);
-    ASSERT_EQ(platform_set_current_directory(saved), 0);
+// Windows keeps a current folder from being deleted; Wine does not. Where it was deleted, the
+// way back fails and says so.
+TEST(WindowsFiles, AMarkedFolderThatWasDeletedIsAFailedReturn)
+{
+    const std::u16string start = current_folder();
+    temp_folder folder;
+    make_temp_folder(&folder, L"vq-cwd-gone");
+    std::u16string left = in_folder(folder, u"left"), entered = in_folder(folder, u"entered");
+    ASSERT_TRUE(CreateDirectoryW((const wchar_t*)left.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((const wchar_t*)entered.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW((const wchar_t*)left.c_str()));
+    platform_folder_mark back;
+    ASSERT_EQ(platform_enter_folder(entered.c_str(), &back), 0);
+    if (RemoveDirectoryW((const wchar_t*)left.c_str())) {
+        EXPECT_EQ(platform_return_to_folder(&back), -1);
+        EXPECT_EQ(current_folder(), entered);
+    } else {
+        EXPECT_EQ(platform_return_to_folder(&back), 0);
+        EXPECT_EQ(current_folder(), left);
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW((const wchar_t*)start.c_str()));
+    RemoveDirectoryW((const wchar_t*)left.c_str());
+    RemoveDirectoryW((const wchar_t*)entered.c_str());
     remove_temp_folder(&folder);
 }
 
@@ -246,10 +279,10 @@ std::wstring make_folder_of_length(const wchar_t* parent, size_t units)
     return path;
 }
 
-TEST(WindowsFiles, CurrentDirectoryRefusesWhatWindowsCannotHold)
+TEST(WindowsFiles, EnteringRefusesWhatWindowsCannotHold)
 {
-    char16_t saved[MAX_PATH];
-    ASSERT_GT(platform_get_current_directory(saved, MAX_PATH), 0);
+    const std::u16string start = current_folder();
+    ASSERT_FALSE(start.empty());
     temp_folder folder;
     make_temp_folder(&folder, L"vq-cwd-long");
 
@@ -258,16 +291,16 @@ TEST(WindowsFiles, CurrentDirectoryRefusesWhatWindowsCannotHold)
     std::wstring too_long = make_folder_of_length(folder.path, MAX_PATH - 1);
     ASSERT_FALSE(fits.empty());
     ASSERT_FALSE(too_long.empty());
-    EXPECT_EQ(platform_set_current_directory((const char16_t*)fits.c_str()), 0);
-    char16_t here[MAX_PATH + 8];
-    EXPECT_EQ(platform_get_current_directory(here, MAX_PATH + 8), MAX_PATH - 2);
-    ASSERT_EQ(platform_set_current_directory(saved), 0);
+    platform_folder_mark back;
+    EXPECT_EQ(platform_enter_folder((const char16_t*)fits.c_str(), &back), 0);
+    EXPECT_EQ(current_folder().size(), (size_t)MAX_PATH - 2);
+    ASSERT_EQ(platform_return_to_folder(&back), 0);
 
     std::wstring far_too_long = too_long + L"\\" + std::wstring(200, L'x');
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + far_too_long).c_str(), nullptr));
     for (const std::wstring& path : {too_long, far_too_long}) {
-        EXPECT_EQ(platform_set_current_directory((const char16_t*)path.c_str()), -1) << path.size() << " units";
-        EXPECT_EQ(platform_get_current_directory(here, MAX_PATH + 8), (int)std::u16string(saved).size());
+        EXPECT_EQ(platform_enter_folder((const char16_t*)path.c_str(), &back), -1) << path.size() << " units";
+        EXPECT_EQ(current_folder(), start);
     }
     // Wine had corrupted its loader with such a directory; the next thread start showed it.
     platform_thread* thread = platform_thread_start(return_argument, (void*)(intptr_t)9);

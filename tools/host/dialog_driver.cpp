@@ -5,6 +5,21 @@
 
 #include "text16.h"
 
+// Prints UTF-16 text as UTF-8 (at most 8192 units); an unpaired surrogate shows as '?'.
+static void print16(FILE* stream, const char16_t* text)
+{
+    char16_t shown[8192 + 1];
+    int n = text16_copy(shown, (int)(sizeof shown / sizeof shown[0]), text);
+    for (int i = 0; i < n; i++) {
+        int pair = shown[i] >= 0xD800 && shown[i] <= 0xDBFF && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF;
+        if (pair) i++;
+        else if (shown[i] >= 0xD800 && shown[i] <= 0xDFFF) shown[i] = u'?';
+    }
+    char buffer[3 * 8192 + 1];  // on the stack: the dialog watcher prints from its own thread
+    text16_to_utf8(shown, buffer, (int)sizeof buffer);
+    fputs(buffer, stream);
+}
+
 void dialog_plan_clear(dialog_plan* plan)
 {
     plan->print_controls = 0;

@@ -28,8 +28,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "velloq_host: too many arguments (at most %d)\n", max_arguments - 1);
         return 2;
     }
+    // A name that is not valid UTF-8 or does not fit is refused whole: mended or cut, it would
+    // name some other file.
     for (int i = 0; i < argc; i++) {
-        utf8_to_text16(argv[i], storage[i], host_path_capacity);
+        int units = utf8_to_text16(argv[i], storage[i], host_path_capacity);
+        if (units < 0) {
+            fprintf(stderr, "velloq_host: argument %d is not valid UTF-8 text; refused, as it would name another file\n", i);
+            return 2;
+        }
+        if (units >= host_path_capacity) {
+            fprintf(stderr, "velloq_host: argument %d is longer than %d characters; refused\n", i, host_path_capacity - 1);
+            return 2;
+        }
         arguments[i] = storage[i];
     }
     return host_run(argc, arguments);
@@ -77,8 +87,8 @@ void host_catch_interrupt(std::atomic<int>* flag)
 
 static int to_native(const char16_t* path, char* out, int capacity)
 {
-    text16_to_utf8(path, out, capacity);
-    return out[0] ? 0 : -1;
+    int bytes = text16_to_utf8(path, out, capacity);
+    return bytes > 0 && bytes < capacity ? 0 : -1;
 }
 
 FILE* host_open_file(const char16_t* path, const char* mode)
@@ -135,7 +145,9 @@ int host_list_folder(const char16_t* path, void (*visit)(void* context, const ch
         struct stat info;
         if (stat(full, &info) != 0 || !S_ISREG(info.st_mode)) continue;
         char16_t entry_name[1024];
-        utf8_to_text16(entry->d_name, entry_name, 1024);
+        // A name that is not UTF-8 cannot be handed on without naming some other file.
+        int units = utf8_to_text16(entry->d_name, entry_name, 1024);
+        if (units < 0 || units >= 1024) continue;
         visit(context, entry_name);
     }
     closedir(folder);
@@ -153,8 +165,9 @@ int host_user_settings_folder(char16_t* buffer, int capacity)
         if (snprintf(joined, sizeof joined, "%s/.config", home) >= (int)sizeof joined) return 0;
         config = joined;
     }
-    utf8_to_text16(config, buffer, capacity);
-    return text16_length(buffer);
+    int units = utf8_to_text16(config, buffer, capacity);
+    if (units <= 0 || units >= capacity) return 0;
+    return units;
 }
 
 int host_program_folder(char16_t* buffer, int capacity)
@@ -166,8 +179,9 @@ int host_program_folder(char16_t* buffer, int capacity)
     char* slash = strrchr(self, '/');
     if (!slash) return 0;
     *slash = 0;
-    utf8_to_text16(self, buffer, capacity);
-    return text16_length(buffer);
+    int units = utf8_to_text16(self, buffer, capacity);
+    if (units <= 0 || units >= capacity) return 0;
+    return units;
 }
 
 // ---- console -------------------------------------------------------------------------------
@@ -180,7 +194,10 @@ void host_console_prepare(void) {}
 void* host_library_load(const char16_t* path, char* error, int error_capacity)
 {
     char name[3 * host_path_capacity];
-    text16_to_utf8(path, name, (int)sizeof name);
+    if (to_native(path, name, (int)sizeof name) != 0) {
+        snprintf(error, (size_t)error_capacity, "the plug-in's path is not valid Unicode text");
+        return nullptr;
+    }
     // dlopen searches the library path for a bare name; the player loads a file.
     char file[3 * host_path_capacity + 2];
     snprintf(file, sizeof file, "%s%s", strchr(name, '/') ? "" : "./", name);

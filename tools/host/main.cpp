@@ -11,6 +11,17 @@
 int host_run(int argc, const char16_t* const* argv)
 {
     host_console_prepare();
+    // Taken whole or not at all: an unpaired surrogate or a cut text would name another file.
+    for (int i = 1; i < argc; i++) {
+        if (text16_to_utf8(argv[i], nullptr, 0) < 0) {
+            fprintf(stderr, "velloq_host: argument %d is not valid Unicode text; refused, as it would name another file\n", i);
+            return 2;
+        }
+        if (text16_length(argv[i]) >= host_path_capacity) {
+            fprintf(stderr, "velloq_host: argument %d is longer than %d characters; refused\n", i, host_path_capacity - 1);
+            return 2;
+        }
+    }
     static host_options options;
     char error[512];
     if (parse_command_line(argc, argv, &options, error, (int)sizeof error) != 0) {

@@ -1,5 +1,6 @@
 // What a message does to a headless dialog or control: the part of the window system's
 // behaviour that the dialogs use (texts, fonts, combo-box lists, check states).
+#include "base/text16.h"
 #include "platform/linux/headless_windows.h"
 
 enum {
@@ -25,7 +26,7 @@ enum {
 
 static int is_class(const headless_control* control, const char16_t* name)
 {
-    return u16_equal_ascii_nocase(control->class_name, name);
+    return text16_equal_ignoring_ascii_case(control->class_name, name);
 }
 
 static int is_checkable(const headless_control* control)
@@ -51,7 +52,7 @@ static int text_length(const char16_t* text)
 static intptr_t copy_out(const char16_t* text, char16_t* buffer, int capacity)
 {
     if (!buffer || capacity < 1) return 0;
-    u16_copy_cut(buffer, capacity, text);
+    text16_copy(buffer, capacity, text);
     return text_length(buffer);
 }
 
@@ -63,7 +64,7 @@ static intptr_t combo_send(headless_control* control, unsigned message, uintptr_
     case vq_cb_addstring: {
         if (!control->items || control->item_count >= headless_max_items) return cb_errspace;
         headless_combo_item* item = &control->items[control->item_count];
-        u16_copy_cut(item->text, headless_item_units, (const char16_t*)lparam);
+        text16_copy(item->text, headless_item_units, (const char16_t*)lparam);
         item->data = 0;
         return control->item_count++;
     }
@@ -92,7 +93,7 @@ intptr_t control_send(headless_control* control, unsigned message, uintptr_t wpa
 {
     switch (message) {
     case wm_settext:
-        u16_copy_cut(control->text, headless_text_units, (const char16_t*)lparam);
+        text16_copy(control->text, headless_text_units, (const char16_t*)lparam);
         return 1;
     case wm_gettext: return copy_out(control->text, (char16_t*)lparam, (int)wparam);
     case wm_gettextlength: return text_length(control->text);

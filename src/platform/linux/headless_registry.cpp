@@ -80,24 +80,3 @@ headless_control* dialog_control_at(headless_dialog* dialog, int index)
     return dialog->controls[index];
 }
 
-static char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? (char16_t)(c - u'a' + u'A') : c; }
-
-int u16_equal_ascii_nocase(const char16_t* a, const char16_t* b)
-{
-    if (!a || !b) return 0;
-    for (;; a++, b++) {
-        if (fold(*a) != fold(*b)) return 0;
-        if (!*a) return 1;
-    }
-}
-
-void u16_copy_cut(char16_t* destination, int capacity, const char16_t* source)
-{
-    int n = 0;
-    if (source)
-        while (n < capacity - 1 && source[n]) {
-            destination[n] = source[n];
-            n++;
-        }
-    destination[n] = 0;
-}

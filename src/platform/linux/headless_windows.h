@@ -103,5 +103,3 @@ void send_destroy(headless_dialog* dialog);
 // The table handed to the owner's on_dialog.
 const headless_dialog_api* headless_api(void);
 
-int u16_equal_ascii_nocase(const char16_t* a, const char16_t* b);
-void u16_copy_cut(char16_t* destination, int capacity, const char16_t* source);

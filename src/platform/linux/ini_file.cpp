@@ -2,7 +2,8 @@
 // A write rewrites the file through a temporary file in the same folder and renames it over
 // the old one, so a failed write never leaves half a file; every byte outside the changed
 // value stays as it was. A writable file in a folder that is not writable is rewritten in
-// place instead, as the profile functions would.
+// place instead, as the profile functions would, once the room for it is reserved. Only
+// regular files are read or written.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,7 +16,7 @@
 #include <atomic>
 
 #include "platform/linux/ini_text.h"
-#include "platform/linux/utf8_text.h"
+#include "base/text16.h"
 #include "platform/platform.h"
 
 // Read-modify-write of one file by two threads of this process would lose a change.
@@ -27,18 +28,30 @@ struct file_bytes {
     size_t size;
 };
 
+// Opens a regular file only, as modules are opened: a FIFO named like the settings file (or a
+// link to one) would hold the open, and with it the player's start, until a writer came. The
+// open does not wait; what was opened is then checked and made blocking again. -1 with errno
+// set when it cannot be opened or is not a regular file (EINVAL then).
+static int open_regular(const char* name, int flags, struct stat* info)
+{
+    int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode) || fcntl(fd, F_SETFL, flags & O_ACCMODE) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 // 0 with the whole file; 1 when there is no such file; -1 when it exists but cannot be read.
 static int read_whole_file(const char* name, file_bytes* out)
 {
     out->bytes = nullptr;
     out->size = 0;
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? 1 : -1;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
+    int fd = open_regular(name, O_RDONLY, &info);
+    if (fd < 0) return errno == ENOENT ? 1 : -1;
     size_t capacity = info.st_size > 0 ? (size_t)info.st_size : 0;
     char* bytes = capacity ? (char*)malloc(capacity) : nullptr;
     if (capacity && !bytes) {
@@ -105,9 +118,9 @@ static int name_is_writable(const char* name, int is_section)
 int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback)
 {
     if (!path || !path[0] || !section || !key) return fallback;
-    char* name = utf16_to_utf8(path);
-    char* section8 = utf16_to_utf8(section);
-    char* key8 = utf16_to_utf8(key);
+    char* name = text16_to_utf8_copy(path);
+    char* section8 = text16_to_utf8_copy(section);
+    char* key8 = text16_to_utf8_copy(key);
     int result = fallback;
     file_bytes file = {nullptr, 0};
     if (name && section8 && key8 && read_whole_file(name, &file) == 0) {
@@ -123,17 +136,27 @@ int platform_ini_read_int(const char16_t* path, const char16_t* section, const c
     return result;
 }
 
-// Writes the pieces over the existing file itself and cuts it to their length.
+// Writes the pieces over the existing file itself and cuts it to their length. The room for
+// the new content is reserved before the first byte changes: on a full disk the write fails
+// and the file keeps every byte it had.
 static int rewrite_in_place(const char* target, const char* const* pieces, const size_t* sizes, int piece_count)
 {
-    int fd = open(target, O_WRONLY | O_CLOEXEC);
+    struct stat info;
+    int fd = open_regular(target, O_WRONLY, &info);
     if (fd < 0) return -1;
-    int failed = 0;
     off_t total = 0;
-    for (int i = 0; i < piece_count && !failed; i++) {
-        failed = write_all(fd, pieces[i], sizes[i]) != 0;
-        total += (off_t)sizes[i];
+    for (int i = 0; i < piece_count; i++) total += (off_t)sizes[i];
+    if (total > 0 && posix_fallocate(fd, 0, total) != 0) {
+        // A reservation that ran out part way may have grown the file by zeros alone.
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_size != info.st_size && ftruncate(fd, info.st_size) != 0) {
+            // nothing more can be done: the user's bytes are there, followed by zeros
+        }
+        close(fd);
+        return -1;
     }
+    int failed = 0;
+    for (int i = 0; i < piece_count && !failed; i++) failed = write_all(fd, pieces[i], sizes[i]) != 0;
     if (!failed) failed = ftruncate(fd, total) != 0;
     if (!failed) failed = fsync(fd) != 0;
     if (close(fd) != 0) failed = 1;
@@ -238,10 +261,10 @@ int platform_ini_write_string(const char16_t* path, const char16_t* section, con
                               const char16_t* value)
 {
     if (!path || !path[0] || !section || !key || !value) return -1;
-    char* name = utf16_to_utf8(path);
-    char* section8 = utf16_to_utf8(section);
-    char* key8 = utf16_to_utf8(key);
-    char* value8 = utf16_to_utf8(value);
+    char* name = text16_to_utf8_copy(path);
+    char* section8 = text16_to_utf8_copy(section);
+    char* key8 = text16_to_utf8_copy(key);
+    char* value8 = text16_to_utf8_copy(value);
     int result = -1;
     if (name && section8 && key8 && value8 && name_is_writable(section8, 1) && name_is_writable(key8, 0) &&
         !has_line_break(value8)) {

@@ -1,5 +1,5 @@
 // Kernel services on Linux: POSIX threads and mutexes, UTF-8 file names reached from
-// UTF-16 paths, the current directory, the library's own file name.
+// UTF-16 paths, entering a folder and returning from it, the library's own file name.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <new>
 
-#include "platform/linux/utf8_text.h"
+#include "base/text16.h"
 #include "platform/platform.h"
 
 const char16_t platform_path_separator = u'/';
@@ -133,7 +133,7 @@ void platform_lock_leave(platform_lock* lock) { pthread_mutex_unlock((pthread_mu
 FILE* platform_open_read(const char16_t* path)
 {
     if (!path) return nullptr;
-    char* name = utf16_to_utf8(path);
+    char* name = text16_to_utf8_copy(path);
     if (!name) return nullptr;
     struct stat named;
     int fd = -1;
@@ -162,23 +162,34 @@ int platform_seek_from_start(FILE* file, uint32_t position)
     return fseeko(file, (off_t)position, SEEK_SET) == 0 ? 0 : -1;
 }
 
-int platform_get_current_directory(char16_t* buffer, int capacity)
+// The way back is a handle of the folder, never its name: a name may not survive the trip
+// through UTF-16 and may lead elsewhere by the time the process returns.
+int platform_enter_folder(const char16_t* folder, platform_folder_mark* back)
 {
-    char* here = getcwd(nullptr, 0);
-    if (!here) return 0;
-    int result = utf8_to_utf16(here, buffer, capacity);
-    free(here);
-    return result;
+    if (!back) return -1;
+    back->handle = -1;
+    back->path[0] = 0;
+    if (!folder) return -1;
+    char* name = text16_to_utf8_copy(folder);
+    if (!name) return -1;
+    int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int entered = here >= 0 && chdir(name) == 0;
+    free(name);
+    if (!entered) {
+        if (here >= 0) close(here);
+        return -1;
+    }
+    back->handle = here;
+    return 0;
 }
 
-int platform_set_current_directory(const char16_t* path)
+int platform_return_to_folder(platform_folder_mark* back)
 {
-    if (!path) return -1;
-    char* name = utf16_to_utf8(path);
-    if (!name) return -1;
-    int result = chdir(name) == 0 ? 0 : -1;
-    free(name);
-    return result;
+    if (!back || back->handle < 0) return -1;
+    int returned = fchdir((int)back->handle) == 0;
+    close((int)back->handle);
+    back->handle = -1;
+    return returned ? 0 : -1;
 }
 
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
@@ -187,10 +198,8 @@ int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
     if (!instance || !buffer || capacity < 1) return 0;
     struct link_map* map = nullptr;
     if (dlinfo(instance, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !map->l_name[0]) return 0;
-    int n = utf8_to_utf16(map->l_name, buffer, capacity);
-    if (n >= capacity) {  // cut, as GetModuleFileNameW does
-        buffer[capacity - 1] = 0;
-        return capacity - 1;
-    }
-    return n;
+    // A name that is not valid UTF-8 has no UTF-16 form that leads back to the file.
+    int n = utf8_to_text16(map->l_name, buffer, capacity);
+    if (n < 0) return 0;
+    return n >= capacity ? capacity - 1 : n;  // cut, as GetModuleFileNameW does
 }

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/linux/utf8_text.h"
+#include "base/text16.h"
 #include "platform/platform.h"
 
 int platform_user_settings_folder(char16_t* buffer, int capacity)
@@ -19,9 +19,8 @@ int platform_user_settings_folder(char16_t* buffer, int capacity)
         tail = u"/.config";
         if (!config || config[0] != '/') return 0;
     }
-    int length = utf8_to_utf16(config, buffer, capacity);
-    int tail_length = 0;
-    while (tail[tail_length]) tail_length++;
+    int length = utf8_to_text16(config, buffer, capacity);
+    int tail_length = text16_length(tail);
     if (length <= 0 || length + tail_length > capacity - 1) {
         buffer[0] = 0;
         return 0;
@@ -33,7 +32,7 @@ int platform_user_settings_folder(char16_t* buffer, int capacity)
 int platform_make_folder(const char16_t* path)
 {
     if (!path || !path[0]) return -1;
-    char* name = utf16_to_utf8(path);
+    char* name = text16_to_utf8_copy(path);
     if (!name) return -1;
     // Settings are the user's alone.
     int made = mkdir(name, 0700) == 0 || errno == EEXIST;
@@ -46,7 +45,7 @@ int platform_make_folder(const char16_t* path)
 int platform_file_exists(const char16_t* path)
 {
     if (!path || !path[0]) return 0;
-    char* name = utf16_to_utf8(path);
+    char* name = text16_to_utf8_copy(path);
     if (!name) return 0;
     struct stat info;
     int exists = stat(name, &info) == 0 && S_ISREG(info.st_mode);

@@ -3,6 +3,7 @@
 // which looks at it and acts as a user would; message boxes are answered by the owner.
 #include <new>
 
+#include "base/text16.h"
 #include "platform/linux/headless_windows.h"
 
 // The host window that owns a window: itself, or the owner of the dialog a window belongs to.
@@ -50,7 +51,7 @@ intptr_t platform_run_dialog_template(void* instance, const void* dialog_templat
     dialog->magic = headless_dialog_magic;
     dialog->owner = owner;
     dialog->procedure = procedure;
-    u16_copy_cut(dialog->caption, headless_caption_units, info.caption);
+    text16_copy(dialog->caption, headless_caption_units, info.caption);
     dialog->style = info.style;
     dialog->width = info.width;
     dialog->height = info.height;
@@ -84,14 +85,14 @@ void* platform_create_control(void* parent, const char16_t* class_name, const ch
     headless_dialog* dialog = live_dialog(parent);
     if (!dialog || !class_name) return nullptr;
     int known = 0;
-    for (const char16_t* name : known_classes) known |= u16_equal_ascii_nocase(class_name, name);
+    for (const char16_t* name : known_classes) known |= text16_equal_ignoring_ascii_case(class_name, name);
     if (!known) return nullptr;
     headless_control* control = new (std::nothrow) headless_control();
     if (!control) return nullptr;
     control->magic = headless_control_magic;
     control->dialog = dialog;
-    u16_copy_cut(control->class_name, headless_class_units, class_name);
-    u16_copy_cut(control->text, headless_text_units, text);
+    text16_copy(control->class_name, headless_class_units, class_name);
+    text16_copy(control->text, headless_text_units, text);
     control->style = style;
     control->x = x;
     control->y = y;
@@ -99,7 +100,7 @@ void* platform_create_control(void* parent, const char16_t* class_name, const ch
     control->height = height;
     control->id = id;
     control->selection = -1;
-    if (u16_equal_ascii_nocase(class_name, u"COMBOBOX")) {
+    if (text16_equal_ignoring_ascii_case(class_name, u"COMBOBOX")) {
         control->items = new (std::nothrow) headless_combo_item[headless_max_items];
         if (!control->items) {
             delete control;

@@ -118,23 +118,33 @@ int platform_seek_from_start(FILE* file, uint32_t position)
     return _fseeki64(file, (__int64)position, SEEK_SET) == 0 ? 0 : -1;
 }
 
-int platform_get_current_directory(char16_t* buffer, int capacity)
+int platform_enter_folder(const char16_t* folder, platform_folder_mark* back)
 {
-    if (!buffer || capacity < 0) capacity = 0;
-    return (int)GetCurrentDirectoryW((DWORD)capacity, capacity ? (wchar_t*)buffer : nullptr);
-}
-
-int platform_set_current_directory(const char16_t* path)
-{
-    if (!path || !path[0] || has_unpaired_surrogate(path)) return -1;
+    if (!back) return -1;
+    back->handle = -1;
+    back->path[0] = 0;
+    if (!folder || !folder[0] || has_unpaired_surrogate(folder)) return -1;
     // The current directory holds at most MAX_PATH units with its trailing backslash and
     // terminator. Windows refuses longer ones; Wine takes them and corrupts its own memory.
     wchar_t full[MAX_PATH + 2];
-    DWORD n = GetFullPathNameW(wide(path), MAX_PATH + 2, full, nullptr);
+    DWORD n = GetFullPathNameW(wide(folder), MAX_PATH + 2, full, nullptr);
     if (n == 0 || n >= MAX_PATH + 2) return -1;
     DWORD with_backslash = full[n - 1] == L'\\' ? n : n + 1;
     if (with_backslash + 1 > MAX_PATH) return -1;
-    return SetCurrentDirectoryW(full) ? 0 : -1;
+    // Without the way back, the process does not leave.
+    const DWORD room = sizeof back->path / sizeof back->path[0];
+    DWORD here = GetCurrentDirectoryW(room, (wchar_t*)back->path);
+    if (here == 0 || here >= room) return -1;
+    if (!SetCurrentDirectoryW(full)) return -1;
+    back->handle = 1;
+    return 0;
+}
+
+int platform_return_to_folder(platform_folder_mark* back)
+{
+    if (!back || back->handle < 0) return -1;
+    back->handle = -1;
+    return SetCurrentDirectoryW(wide(back->path)) ? 0 : -1;
 }
 
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
