@@ -580,8 +580,8 @@ TEST_F(host_program, interrupted_or_killed_play_leaves_the_users_files_as_they_w
         EXPECT_TRUE(fs::last_write_time(ini) == written_at) << "the settings file was written";
         if (!c.cleared) continue;
         EXPECT_TRUE(has_line(r.out, "interrupted")) << r.out;
-        EXPECT_NE(r.err.find("the recording is not kept, " + writer_path(out) + " is left as it was"), std::string::npos)
-            << r.err;
+        std::string dropped = "the recording is not kept, " + writer_path(out) + " is left as it was";
+        EXPECT_NE(r.err.find(dropped), std::string::npos) << r.err;
         EXPECT_EQ(names_in(folder), names);
         EXPECT_TRUE(names_in(folder / "tmp").empty()) << "the private settings folder is removed";
     }
