@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,51 @@ std::string after(const std::string& text, const std::string& prefix)
         if (l.compare(0, prefix.size(), prefix) == 0) return l.substr(prefix.size());
     return "<none>";
 }
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Points the system's temporary folder at a folder of the test's own for the programs it
+// starts, so that what they leave there can be seen.
+struct temporary_folder_guard {
+#ifdef _WIN32
+    const char* variable = "TMP";
+#else
+    const char* variable = "TMPDIR";
+#endif
+    std::string saved;
+    bool had_value = false;
+    explicit temporary_folder_guard(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        const char* now = getenv(variable);
+        had_value = now != nullptr;
+        if (now) saved = now;
+        set(folder.string());
+    }
+    ~temporary_folder_guard() { set(had_value ? saved : std::string()); }
+    void set(const std::string& value)
+    {
+#ifdef _WIN32
+        _putenv((std::string(variable) + "=" + value).c_str());  // empty: removed
+#else
+        if (value.empty()) unsetenv(variable);
+        else setenv(variable, value.c_str(), 1);
+#endif
+    }
+};
 
 class host_program : public ::testing::Test {
 protected:
@@ -410,6 +456,138 @@ TEST_F(host_program, play_of_a_file_the_plugin_refuses_fails_and_leaves_no_recor
     EXPECT_FALSE(fs::exists(out));
 }
 
+// --out that would overwrite the module being played, or write through a link, is refused
+// before anything is written; every file stays as it was and nothing is left beside them.
+TEST_F(host_program, out_naming_the_module_a_link_or_a_folder_is_refused)
+{
+    std::string tune = module("tune.mmd1", song_lengths(med_format_mmd1, {1000}, "Kept"));
+    const std::string module_bytes = file_text(tune);
+    fs::path other = folder / "other.wav";
+    ASSERT_TRUE(write_bytes_file(writer_path(other), {'k', 'e', 'e', 'p'}));
+    fs::create_directory(folder / "dir");
+    fs::create_directory(folder / "sub");
+    std::error_code error;
+    fs::create_hard_link(tune, folder / "hard.wav", error);
+    ASSERT_FALSE(error) << error.message();
+    struct {
+        std::string out;
+        const char* reason;
+    } cases[] = {
+        {tune, "is the file being played"},
+        {writer_path(folder / "sub" / ".." / "tune.mmd1"), "is the file being played"},
+        {writer_path(folder / "hard.wav"), "is the file being played"},
+        {writer_path(folder / "dir"), "is a folder"},
+#ifndef _WIN32
+        {writer_path(folder / "link-to-tune.wav"), "is the file being played"},
+        {writer_path(folder / "link-to-other.wav"), "is a link; name the file itself"},
+        {writer_path(folder / "dangling.wav"), "is a link; name the file itself"},
+#endif
+    };
+#ifndef _WIN32
+    fs::create_symlink(tune, folder / "link-to-tune.wav");
+    fs::create_symlink(other, folder / "link-to-other.wav");
+    fs::create_symlink(folder / "not-there.wav", folder / "dangling.wav");
+#endif
+    const std::vector<std::string> names = names_in(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        process_result r = host({"play", tune, "--out", c.out});
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("the recording cannot go to " + c.out + ": it " + c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("playing:"), std::string::npos) << "refused before the plug-in plays";
+        EXPECT_TRUE(file_text(tune) == module_bytes) << "the module is untouched";
+        EXPECT_EQ(file_text(other), "keep");
+        EXPECT_EQ(names_in(folder), names) << "no file added or removed";
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(folder / "link-to-other.wav"));
+    EXPECT_FALSE(fs::exists(folder / "not-there.wav"));
+#endif
+}
+
+// A file already at --out (an earlier recording) is replaced by a whole recording, and only
+// then: a run that fails, before or after audio arrived, leaves it as it was.
+TEST_F(host_program, earlier_file_at_out_is_replaced_only_when_the_run_succeeds)
+{
+    std::string tune = module("three.mmd1", song_lengths(med_format_mmd1, {1000, 1000, 1000}, "Three"));
+    std::string refused = bytes_file("other.med", write_protracker_module());
+    fs::path out = folder / "earlier.wav";
+    ASSERT_TRUE(write_bytes_file(writer_path(out), {'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } failures[] = {
+        {"the plug-in refuses the file", {"play", refused, "--out", writer_path(out)}},
+        {"the song cannot be chosen", {"play", tune, "--out", writer_path(out), "--song", "4"}},
+        {"the settings cannot be copied", {"play", tune, "--out", writer_path(out), "--all"}},
+    };
+    user_settings_folder_guard user(writer_path(folder / "user"));
+    ASSERT_TRUE(user.active);
+    fs::create_directories(folder / "user" / "velloq");
+    // A settings file the host does not copy (UTF-16) fails --all once the temporary file is made.
+    ASSERT_TRUE(write_bytes_file(writer_path(folder / "user" / "velloq" / "velloq.ini"), {0xFF, 0xFE, '[', 0}));
+    const std::vector<std::string> names = names_in(folder);
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        process_result r = host(f.arguments);
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_EQ(file_text(out), "earlier");
+        EXPECT_EQ(names_in(folder), names) << "no temporary file left";
+    }
+    fs::remove(folder / "user" / "velloq" / "velloq.ini");
+
+    process_result r = host({"play", tune, "--out", writer_path(out)});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    wav_file wav = read_wav(out);
+    ASSERT_TRUE(wav.valid) << wav.problem;
+    EXPECT_TRUE(wav.pcm == reference_render(tune, reference_options()));
+    EXPECT_EQ(names_in(folder), names);
+}
+
+#ifndef _WIN32
+// Interrupted (Ctrl-C) the host drops its recording and clears away its files; killed, it
+// cannot, but what the user had stays whole either way: the earlier recording at --out and
+// the settings file, which is never opened for writing.
+TEST_F(host_program, interrupted_or_killed_play_leaves_the_users_files_as_they_were)
+{
+    user_settings_folder_guard user(writer_path(folder / "user"));
+    ASSERT_TRUE(user.active);
+    temporary_folder_guard temporary(folder / "tmp");
+    fs::path ini = folder / "user" / "velloq" / "velloq.ini";
+    fs::create_directories(ini.parent_path());
+    const std::string settings = "[velloq]\nplay_all=0\n";
+    ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(settings.begin(), settings.end())));
+    fs::path out = folder / "earlier.wav";
+    ASSERT_TRUE(write_bytes_file(writer_path(out), {'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    const auto written_at = fs::last_write_time(ini) - std::chrono::hours(24);
+    fs::last_write_time(ini, written_at);
+    const std::vector<std::string> names = names_in(folder);
+    struct {
+        const char* signal;
+        int exit_code;  // as timeout(1) hands it on; -1: ended by the signal
+        bool cleared;   // the host could remove its own files
+    } cases[] = {{"INT", 130, true}, {"KILL", -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        process_result r =
+            run_process({"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "3", VELLOQ_HOST_FILE, "--plugin",
+                         plugin, "play", VELLOQ_DEMO_FILE, "--out", writer_path(out), "--all", "--realtime"},
+                        folder.string());
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+        EXPECT_NE(r.out.find("playing:"), std::string::npos) << "stopped while playing\n" << r.out << r.err;
+        EXPECT_EQ(file_text(out), "earlier");
+        EXPECT_EQ(file_text(ini), settings);
+        EXPECT_TRUE(fs::last_write_time(ini) == written_at) << "the settings file was written";
+        if (!c.cleared) continue;
+        EXPECT_TRUE(has_line(r.out, "interrupted")) << r.out;
+        std::string dropped = "the recording is not kept, " + writer_path(out) + " is left as it was";
+        EXPECT_NE(r.err.find(dropped), std::string::npos) << r.err;
+        EXPECT_EQ(names_in(folder), names);
+        EXPECT_TRUE(names_in(folder / "tmp").empty()) << "the private settings folder is removed";
+    }
+}
+#endif
+
 TEST_F(host_program, song_chosen_in_the_info_box_plays_from_its_start_to_its_end)
 {
     std::string tune = module("choice.mmd1", song_lengths(med_format_mmd1, {3000, 2500, 2200}, "Choice"));
@@ -561,6 +739,7 @@ TEST_P(host_limit, recording_stops_at_its_limit_in_a_valid_file)
     const limit_case& c = GetParam();
     std::string tune = module("long.mmd1", song_lengths(med_format_mmd1, {c.song_ms}, "Long"));
     std::string out = wav_path("long.wav");
+    ASSERT_TRUE(write_bytes_file(out, {'e', 'a', 'r', 'l', 'i', 'e', 'r'}));  // replaced by a whole file
     std::vector<std::string> arguments = {"play", tune, "--out", out};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     process_result r = host(arguments);
@@ -607,36 +786,50 @@ TEST_F(host_program, max_seconds_takes_a_whole_positive_number)
     }
 }
 
-// --all sets "play every song" in the file the plug-in reads (the user's own once it exists,
-// else the one beside the plug-in) for this run only.
-TEST_F(host_program, all_plays_every_song_for_this_run_only)
+// --all gives the plug-in the settings it would read (the user's own file once it exists, else
+// the one beside the plug-in) with "play every song" on, through a folder of the run's own:
+// the file is left byte for byte and never written, whatever its form, and the run's folder
+// is gone afterwards.
+TEST_F(host_program, all_plays_every_song_with_the_users_other_settings_and_leaves_the_file_alone)
 {
-    std::string tune = module("songs.mmd2", song_lengths(med_format_mmd2, {1000, 1500, 700}, "Songs"));
-    for (bool user_file : {false, true}) {
-        SCOPED_TRACE(user_file ? "the user's settings file" : "the settings file beside the plug-in");
+    struct {
+        const char* name;
+        bool user_file;
+        std::string settings;
+        int separation;  // what the plug-in reads from it
+    } cases[] = {
+        {"beside the plug-in", false, "[other]\nkeep=1\n[velloq]\nseparation=100\nplay_all=0\n", 100},
+        {"the user's own", true, "[velloq]\nplay_all=0\nseparation=40\n[other]\nplay_all=0\n", 40},
+        {"led by a byte order mark", true, "\xEF\xBB\xBF[velloq]\r\nseparation=60\r\nplay_all=0\r\n", 60},
+        {"the key without a value", true, "[Velloq]\n play_all \n", 100},
+        {"no velloq section", true, "[other]\nseparation=10\n", 100},
+    };
+    temporary_folder_guard temporary(folder / "tmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         user_settings_folder_guard user(writer_path(folder / "user"));
         ASSERT_TRUE(user.active);
-        fs::path ini = user_file ? folder / "user" / "velloq" / "velloq.ini" : folder / "velloq.ini";
-        const std::string user_settings = "[other]\nkeep=1\n[velloq]\nseparation=100\nplay_all=0\n";
+        fs::path ini = c.user_file ? folder / "user" / "velloq" / "velloq.ini" : folder / "velloq.ini";
         fs::create_directories(ini.parent_path());
-        ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(user_settings.begin(), user_settings.end())));
-        std::string out = wav_path("songs.wav");
-        process_result r = host({"play", tune, "--out", out, "--all"});
+        ASSERT_TRUE(write_bytes_file(writer_path(ini), std::vector<uint8_t>(c.settings.begin(), c.settings.end())));
+        const auto written_at = fs::last_write_time(ini) - std::chrono::hours(24);
+        fs::last_write_time(ini, written_at);
+        std::string out = wav_path("demo.wav");
+        process_result r = host({"play", VELLOQ_DEMO_FILE, "--out", out, "--all"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-        EXPECT_EQ(after(r.out, "title: "), "Songs (0:03, 3200 ms)") << "no song number, the whole file's length";
+        EXPECT_EQ(after(r.out, "title: "), "Quaverly demo (0:34, 34560 ms)") << "no song number, the whole length";
         EXPECT_EQ(after(r.out, "title updates: "), "2");
         EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
         wav_file wav = read_wav(out);
         ASSERT_TRUE(wav.valid) << wav.problem;
-        reference_options all;
+        reference_options all = reference_options_for_file(VELLOQ_DEMO_FILE, c.separation, 0);
         all.play_all = true;
-        std::vector<int16_t> expected = reference_render(tune, all);
+        std::vector<int16_t> expected = reference_render(VELLOQ_DEMO_FILE, all);
         EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
 
-        std::ifstream in(ini, std::ios::binary);
-        std::string after_run((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(after_run, user_settings) << "the user's settings file is put back";
-        in.close();
+        EXPECT_TRUE(file_text(ini) == c.settings) << "the settings file is as it was";
+        EXPECT_TRUE(fs::last_write_time(ini) == written_at) << "the settings file was written";
+        EXPECT_TRUE(names_in(folder / "tmp").empty()) << "the run's own settings folder is removed";
         fs::remove(ini);
     }
 }

@@ -27,7 +27,8 @@ struct play_run {
     const host_options* options;
     char16_t out_path[host_path_capacity];
     wav_writer wav;
-    settings_override saved_settings;
+    settings_override settings;
+    int complete_at_limit;  // stopped at the format's limit: a failure, but a whole file
     progress_display progress;
     int end_of_stream_messages;
     int title_updates;
@@ -347,31 +348,51 @@ void print_summary(play_run* run)
     if (run->end_of_stream_messages > 1) failure(run, "more than one end-of-stream message");
 }
 
+// The recording takes the target's name only when the run succeeded (or ended at the format's
+// limit, where the file is whole); otherwise the target stays as it was.
 int finish(play_run* run, int result)
 {
-    char16_t* out = run->out_path;
     sim_output_stats stats;
     sim_output_read_stats(&stats);
     int rate = stats.rate ? stats.rate : 44100, channels = stats.channels ? stats.channels : 2;
     int bits = stats.bits ? stats.bits : 16;
     int64_t bytes = run->wav.data_bytes;
-    int written = wav_finish(&run->wav, rate, channels, bits) == 0;
     char name[3 * host_path_capacity];
-    text16_to_utf8(out, name, (int)sizeof name);
-    if (result != 0 && bytes == 0) {
-        host_remove_file(out);  // a failed run that recorded nothing leaves no empty file behind
-    } else if (!written) {
+    text16_to_utf8(run->out_path, name, (int)sizeof name);
+    int keep = result == 0 || (result == 1 && run->complete_at_limit);
+    if (!keep) {
+        wav_discard(&run->wav);
+        if (bytes > 0) fprintf(stderr, "velloq_host: the recording is not kept, %s is left as it was\n", name);
+    } else if (wav_finish(&run->wav, rate, channels, bits) != 0 || wav_keep(&run->wav) != 0) {
+        wav_discard(&run->wav);
         fprintf(stderr, "velloq_host: writing %s failed\n", name);
-        if (result == 0) result = 1;
+        result = 1;
     } else {
         int64_t frames = bytes / (channels * bits / 8);
         char time[32];
         format_time((int)(frames * 1000 / rate), time, (int)sizeof time);
         printf("wrote %s: %lld frames (%s)\n", name, (long long)frames, time);
     }
-    settings_override_restore(&run->saved_settings);
+    settings_override_end(&run->settings);
     fflush(stdout);
     return result;
+}
+
+// An --out that would overwrite the file being played, or write through a link to some other
+// file, is refused; 0 when the path may take the recording.
+int check_out_path(const char16_t* out, const char16_t* file)
+{
+    char name[3 * host_path_capacity];
+    text16_to_utf8(out, name, (int)sizeof name);
+    const char* problem = nullptr;
+    int kind = host_path_kind(out);
+    if (host_same_file(out, file)) problem = "is the file being played";
+    else if (kind == host_path_link) problem = "is a link; name the file itself";
+    else if (kind == host_path_folder) problem = "is a folder";
+    else if (kind == host_path_other) problem = "is not a regular file";
+    if (!problem) return 0;
+    fprintf(stderr, "velloq_host: the recording cannot go to %s: it %s\n", name, problem);
+    return -1;
 }
 
 }  // namespace
@@ -391,6 +412,8 @@ int run_play(plugin_host* host, const host_options* options)
         default_out_path(file, run.out_path, host_path_capacity);
         host_make_folders(u"out");
     }
+    if (check_out_path(run.out_path, file) != 0) return 1;
+    host_catch_interrupt(&interrupted);  // from here on, what this run made is cleared away
     if (wav_open(&run.wav, run.out_path) != 0) {
         char name[3 * host_path_capacity];
         text16_to_utf8(run.out_path, name, (int)sizeof name);
@@ -398,14 +421,12 @@ int run_play(plugin_host* host, const host_options* options)
         return 1;
     }
     if (options->play_all) {
-        char16_t ini[host_path_capacity];
-        settings_file_path(host->plugin_path, ini, host_path_capacity);
-        if (settings_override_set(&run.saved_settings, ini, "play_all", 1, error, (int)sizeof error) != 0) {
+        if (settings_override_begin(&run.settings, host->library, host->plugin_path, "play_all", 1, error,
+                                    (int)sizeof error) != 0) {
             fprintf(stderr, "velloq_host: --all: %s\n", error);
             return finish(&run, 1);
         }
     }
-    host_catch_interrupt(&interrupted);
     recording_full.store(0);
     sim_output_sink sink = {consume_audio, &run};
     sim_output_setup(options->buffer_ms, options->realtime, sink);
@@ -459,10 +480,11 @@ int run_play(plugin_host* host, const host_options* options)
         say(&run, "%s", line);
     }
     print_summary(&run);
-    plugin_host_release(host);  // quit hook, before the settings file is put back
+    plugin_host_release(host);  // quit hook, before the private settings folder goes
     if (host->messages.dropped.load() > 0)
         failure(&run, "posted messages were lost: the host's queue was full");
     int ended = run.end_of_stream_messages == 1 || (stopped_at_limit && run.limit_chosen);
     int result = interrupted.load() ? 130 : run.failures || !ended ? 1 : 0;
+    run.complete_at_limit = stopped_at_limit && !run.limit_chosen;
     return finish(&run, result);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -116,6 +117,74 @@ int host_remove_file(const char16_t* path)
 {
     char name[3 * host_path_capacity];
     return to_native(path, name, (int)sizeof name) == 0 && unlink(name) == 0 ? 0 : -1;
+}
+
+FILE* host_create_new_file(const char16_t* path)
+{
+    char name[3 * host_path_capacity];
+    if (to_native(path, name, (int)sizeof name) != 0) return nullptr;
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(name);
+    }
+    return file;
+}
+
+int host_replace_file(const char16_t* from, const char16_t* to)
+{
+    char old_name[3 * host_path_capacity], new_name[3 * host_path_capacity];
+    if (to_native(from, old_name, (int)sizeof old_name) != 0 || to_native(to, new_name, (int)sizeof new_name) != 0)
+        return -1;
+    return rename(old_name, new_name) == 0 ? 0 : -1;
+}
+
+int host_path_kind(const char16_t* path)
+{
+    char name[3 * host_path_capacity];
+    struct stat info;
+    if (to_native(path, name, (int)sizeof name) != 0 || lstat(name, &info) != 0) return host_path_none;
+    if (S_ISLNK(info.st_mode)) return host_path_link;
+    if (S_ISREG(info.st_mode)) return host_path_file;
+    return S_ISDIR(info.st_mode) ? host_path_folder : host_path_other;
+}
+
+int host_same_file(const char16_t* a, const char16_t* b)
+{
+    char name_a[3 * host_path_capacity], name_b[3 * host_path_capacity];
+    struct stat info_a, info_b;
+    if (to_native(a, name_a, (int)sizeof name_a) != 0 || to_native(b, name_b, (int)sizeof name_b) != 0) return 0;
+    if (stat(name_a, &info_a) != 0 || stat(name_b, &info_b) != 0) return 0;
+    return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+int host_process_id(void) { return (int)getpid(); }
+
+int host_make_private_folder(char16_t* buffer, int capacity)
+{
+    const char* temporary = getenv("TMPDIR");
+    if (!temporary || temporary[0] != '/') temporary = "/tmp";
+    char name[PATH_MAX + 1];
+    if (snprintf(name, sizeof name, "%s/velloq_host-XXXXXX", temporary) >= (int)sizeof name) return -1;
+    if (!mkdtemp(name)) return -1;  // mode 0700
+    utf8_to_text16(name, buffer, capacity);
+    return 0;
+}
+
+int host_remove_folder(const char16_t* path)
+{
+    char name[3 * host_path_capacity];
+    return to_native(path, name, (int)sizeof name) == 0 && rmdir(name) == 0 ? 0 : -1;
+}
+
+int host_redirect_user_settings_folder(void*, const char16_t* folder)
+{
+    // The plug-in asks the environment each time it looks for its settings.
+    char name[3 * host_path_capacity];
+    if (to_native(folder, name, (int)sizeof name) != 0 || name[0] != '/') return -1;
+    return setenv("XDG_CONFIG_HOME", name, 1) == 0 ? 0 : -1;
 }
 
 int host_make_folders(const char16_t* path)

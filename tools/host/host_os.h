@@ -24,8 +24,8 @@ void host_lock_init(host_lock* lock);
 void host_lock_enter(host_lock* lock);
 void host_lock_leave(host_lock* lock);
 
-// Ctrl-C and the like raise the flag instead of ending the process, so that the WAV file and
-// the settings file are finished properly.
+// Ctrl-C and the like raise the flag instead of ending the process, so that the recording's
+// temporary file and the private settings folder are cleared away.
 void host_catch_interrupt(std::atomic<int>* flag);
 
 // ---- files and folders ---------------------------------------------------------------------
@@ -35,6 +35,27 @@ int host_file_exists(const char16_t* path);
 int host_remove_file(const char16_t* path);
 // Creates the folder (and its parents); 0 when it exists afterwards.
 int host_make_folders(const char16_t* path);
+// Creates a file that is not there yet, for writing; null when the name is taken or the
+// file cannot be made. An existing file is never opened.
+FILE* host_create_new_file(const char16_t* path);
+// Renames from to to, replacing the entry named to (a link there is replaced, not followed);
+// 0 on success.
+int host_replace_file(const char16_t* from, const char16_t* to);
+enum host_path_kinds { host_path_none, host_path_file, host_path_link, host_path_folder, host_path_other };
+// What the name itself is, without following a link at it.
+int host_path_kind(const char16_t* path);
+// 1 when both names reach the same existing file, by any path, link or hard link (the same
+// file number on the same volume); 0 otherwise.
+int host_same_file(const char16_t* a, const char16_t* b);
+int host_process_id(void);
+// Makes a new folder that only this user can use, under the system's temporary folder, and
+// gives its path; 0 on success.
+int host_make_private_folder(char16_t* buffer, int capacity);
+// Removes an empty folder; 0 on success.
+int host_remove_folder(const char16_t* path);
+// From now on the plug-in in library finds its user's settings folder (see
+// host_user_settings_folder) at folder, for the rest of this process; 0 on success.
+int host_redirect_user_settings_folder(void* library, const char16_t* folder);
 // Calls visit for each entry of the folder that is a regular file (name only, no path), in
 // no particular order. -1 when the folder cannot be read.
 int host_list_folder(const char16_t* path, void (*visit)(void* context, const char16_t* name), void* context);

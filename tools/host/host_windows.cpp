@@ -71,6 +71,120 @@ int host_file_exists(const char16_t* path)
 
 int host_remove_file(const char16_t* path) { return DeleteFileW(wide(path)) ? 0 : -1; }
 
+FILE* host_create_new_file(const char16_t* path)
+{
+    HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    int fd = _open_osfhandle((intptr_t)handle, _O_BINARY);
+    FILE* file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) _close(fd);
+        else CloseHandle(handle);
+        DeleteFileW(wide(path));
+    }
+    return file;
+}
+
+int host_replace_file(const char16_t* from, const char16_t* to)
+{
+    return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+int host_path_kind(const char16_t* path)
+{
+    DWORD a = GetFileAttributesW(wide(path));
+    if (a == INVALID_FILE_ATTRIBUTES) return host_path_none;
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) return host_path_link;
+    return a & FILE_ATTRIBUTE_DIRECTORY ? host_path_folder : host_path_file;
+}
+
+static int file_identity(const char16_t* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    HANDLE handle = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    int ok = GetFileInformationByHandle(handle, info) != 0;
+    CloseHandle(handle);
+    return ok ? 0 : -1;
+}
+
+int host_same_file(const char16_t* a, const char16_t* b)
+{
+    BY_HANDLE_FILE_INFORMATION info_a, info_b;
+    if (file_identity(a, &info_a) != 0 || file_identity(b, &info_b) != 0) return 0;
+    return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+int host_process_id(void) { return (int)GetCurrentProcessId(); }
+
+int host_make_private_folder(char16_t* buffer, int capacity)
+{
+    // The temporary folder is the user's own.
+    wchar_t temporary[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, temporary);
+    if (n == 0 || n > MAX_PATH) return -1;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char name[64];
+        snprintf(name, sizeof name, "velloq_host-%lu-%d", (unsigned long)GetCurrentProcessId(), attempt);
+        char16_t name16[64];
+        utf8_to_text16(name, name16, 64);
+        text16_copy(buffer, capacity, (const char16_t*)temporary);
+        text16_append(buffer, capacity, name16);
+        if (text16_length(buffer) >= capacity - 1) return -1;
+        if (CreateDirectoryW(wide(buffer), nullptr)) return 0;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return -1;
+    }
+    return -1;
+}
+
+int host_remove_folder(const char16_t* path) { return RemoveDirectoryW(wide(path)) ? 0 : -1; }
+
+// The plug-in finds its user's folder through SHGetFolderPathW, which reads the user's
+// registry, not this process's environment. The library's import of it is pointed at a
+// function that answers the application-data folder with the host's folder.
+typedef HRESULT(WINAPI* get_folder_path_function)(HWND, int, HANDLE, DWORD, LPWSTR);
+static get_folder_path_function system_get_folder_path;
+static wchar_t redirected_settings_folder[MAX_PATH];
+
+static HRESULT WINAPI redirected_get_folder_path(HWND window, int folder, HANDLE token, DWORD flags, LPWSTR path)
+{
+    if ((folder & ~CSIDL_FLAG_MASK) != CSIDL_APPDATA || !path)
+        return system_get_folder_path(window, folder, token, flags, path);
+    lstrcpyW(path, redirected_settings_folder);
+    return S_OK;
+}
+
+int host_redirect_user_settings_folder(void* library, const char16_t* folder)
+{
+    if (!library || text16_length(folder) >= MAX_PATH) return -1;
+    text16_copy((char16_t*)redirected_settings_folder, MAX_PATH, folder);
+    BYTE* base = (BYTE*)library;
+    IMAGE_NT_HEADERS* headers = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
+    IMAGE_DATA_DIRECTORY imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return -1;
+    int patched = 0;
+    for (IMAGE_IMPORT_DESCRIPTOR* d = (IMAGE_IMPORT_DESCRIPTOR*)(base + imports.VirtualAddress); d->Name; d++) {
+        if (d->OriginalFirstThunk == 0) continue;  // names are needed to find the function
+        IMAGE_THUNK_DATA* names = (IMAGE_THUNK_DATA*)(base + d->OriginalFirstThunk);
+        IMAGE_THUNK_DATA* slots = (IMAGE_THUNK_DATA*)(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; names++, slots++) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            IMAGE_IMPORT_BY_NAME* name = (IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
+            if (strcmp((const char*)name->Name, "SHGetFolderPathW") != 0) continue;
+            DWORD protection;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection))
+                return -1;
+            if (slots->u1.Function != (ULONG_PTR)redirected_get_folder_path)
+                system_get_folder_path = (get_folder_path_function)slots->u1.Function;
+            slots->u1.Function = (ULONG_PTR)redirected_get_folder_path;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            patched++;
+        }
+    }
+    return patched > 0 ? 0 : -1;
+}
+
 int host_make_folders(const char16_t* path)
 {
     char16_t partial[host_path_capacity];

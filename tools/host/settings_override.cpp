@@ -80,6 +80,7 @@ int ini_text_set(const char* text, int size, const char* section, const char* ke
         const char* content_end = eol > p && eol[-1] == '\r' ? eol - 1 : eol;
         const char* next = eol < end ? eol + 1 : eol;
         const char* first = p;
+        if (p == text && size >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0) first += 3;  // UTF-8 byte order mark
         while (first < content_end && (*first == ' ' || *first == '\t')) first++;
         if (first < content_end && *first == '[') {
             if (in_section && !done) {  // key missing in its section: add it at the end
@@ -93,7 +94,8 @@ int ini_text_set(const char* text, int size, const char* section, const char* ke
         } else if (in_section && !done) {
             const char* equals = first;
             while (equals < content_end && *equals != '=') equals++;
-            if (equals < content_end && trimmed_equals(first, equals, key)) {
+            // "key" alone is the key with no value, as the profile functions read it.
+            if (trimmed_equals(first, equals, key)) {
                 emit_key(&out, key, value, line_end);
                 done = 1;
                 p = next;
@@ -117,75 +119,95 @@ int ini_text_set(const char* text, int size, const char* section, const char* ke
     return out.overflow ? -1 : 0;
 }
 
-int settings_override_set(settings_override* saved, const char16_t* ini_path, const char* key, int value,
-                          char* error, int error_capacity)
+// Removes what the plug-in may have left in the folder (its file, a temporary file of a write
+// it did not finish), then the folder.
+static void visit_remove(void* context, const char16_t* name)
 {
-    char16_t previous_path[host_path_capacity];
-    text16_copy(previous_path, host_path_capacity, saved->active ? saved->path : u"");
-    if (!saved->active || !text16_equal(previous_path, ini_path)) {
-        saved->active = 0;
-        saved->size = 0;
-        saved->existed = 0;
-        text16_copy(saved->path, host_path_capacity, ini_path);
-        FILE* in = host_open_file(ini_path, "rb");
-        if (in) {
-            saved->existed = 1;
-            saved->size = (int)fread(saved->original, 1, sizeof saved->original, in);
-            int more = fgetc(in) != EOF;
-            fclose(in);
-            if (more) {
-                snprintf(error, (size_t)error_capacity, "the settings file is larger than %d bytes",
-                         settings_file_max_bytes);
-                return -1;
-            }
-            if (saved->size >= 2 && (unsigned char)saved->original[0] == 0xFF &&
-                (unsigned char)saved->original[1] == 0xFE) {
-                snprintf(error, (size_t)error_capacity, "the settings file is UTF-16 text, which is not edited here");
-                return -1;
-            }
-        }
-        saved->active = 1;
+    char16_t path[host_path_capacity];
+    text16_copy(path, host_path_capacity, (const char16_t*)context);
+    char16_t separator[2] = {host_path_separator, 0};
+    text16_append(path, host_path_capacity, separator);
+    text16_append(path, host_path_capacity, name);
+    host_remove_file(path);
+}
+
+static void remove_folder_and_files(const char16_t* folder)
+{
+    host_list_folder(folder, visit_remove, (void*)folder);
+    host_remove_folder(folder);
+}
+
+static int say(char* error, int capacity, const char* text)
+{
+    snprintf(error, (size_t)capacity, "%s", text);
+    return -1;
+}
+
+// The bytes of the file the plug-in would read; 0 on success (no file: no bytes).
+static int read_settings(const char16_t* plugin_path, char* bytes, int capacity, int* size, char* error,
+                         int error_capacity)
+{
+    char16_t path[host_path_capacity];
+    settings_file_path(plugin_path, path, host_path_capacity);
+    *size = 0;
+    if (!host_file_exists(path)) return 0;
+    FILE* in = host_open_file(path, "rb");
+    if (!in) return say(error, error_capacity, "the settings file cannot be read");
+    *size = (int)fread(bytes, 1, (size_t)capacity, in);
+    int more = fgetc(in) != EOF;
+    fclose(in);
+    if (more) {
+        snprintf(error, (size_t)error_capacity, "the settings file is larger than %d bytes", settings_file_max_bytes);
+        return -1;
     }
-    // Start from what is in the file now: earlier keys of this run stay.
-    static char current[settings_file_max_bytes];
-    int current_size = 0;
-    FILE* in = host_open_file(ini_path, "rb");
-    if (in) {
-        current_size = (int)fread(current, 1, sizeof current, in);
-        fclose(in);
-    }
+    if (*size >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE)
+        return say(error, error_capacity, "the settings file is UTF-16 text, which is not copied here");
+    return 0;
+}
+
+int settings_override_begin(settings_override* o, void* library, const char16_t* plugin_path, const char* key,
+                            int value, char* error, int error_capacity)
+{
+    o->active = 0;
+    static char original[settings_file_max_bytes];
     static char updated[settings_file_max_bytes + 256];
+    int original_size = 0, size = 0;
+    if (read_settings(plugin_path, original, (int)sizeof original, &original_size, error, error_capacity) != 0)
+        return -1;
     char number[16];
     snprintf(number, sizeof number, "%d", value);
-    int size = 0;
-    if (ini_text_set(current, current_size, "velloq", key, number, updated, (int)sizeof updated, &size) != 0) {
-        snprintf(error, (size_t)error_capacity, "the settings file would grow too large");
-        return -1;
-    }
-    FILE* out = host_open_file(ini_path, "wb");
-    if (!out) {
-        snprintf(error, (size_t)error_capacity, "cannot write the settings file");
-        return -1;
-    }
-    int ok = fwrite(updated, 1, (size_t)size, out) == (size_t)size;
-    if (fclose(out) != 0) ok = 0;
+    if (ini_text_set(original, original_size, "velloq", key, number, updated, (int)sizeof updated, &size) != 0)
+        return say(error, error_capacity, "the settings file would grow too large");
+
+    if (host_make_private_folder(o->folder, host_path_capacity) != 0)
+        return say(error, error_capacity, "cannot make a temporary folder for the plug-in's settings");
+    o->active = 1;
+    char16_t separator[2] = {host_path_separator, 0};
+    text16_copy(o->own_folder, host_path_capacity, o->folder);
+    text16_append(o->own_folder, host_path_capacity, separator);
+    text16_append(o->own_folder, host_path_capacity, u"velloq");
+    char16_t file[host_path_capacity];
+    text16_copy(file, host_path_capacity, o->own_folder);
+    text16_append(file, host_path_capacity, separator);
+    text16_append(file, host_path_capacity, u"velloq.ini");
+    FILE* out = host_make_folders(o->own_folder) == 0 ? host_create_new_file(file) : nullptr;
+    int ok = out && fwrite(updated, 1, (size_t)size, out) == (size_t)size;
+    if (out && fclose(out) != 0) ok = 0;
     if (!ok) {
-        snprintf(error, (size_t)error_capacity, "cannot write the settings file");
-        return -1;
+        settings_override_end(o);
+        return say(error, error_capacity, "cannot write the plug-in's settings into a temporary folder");
+    }
+    if (host_redirect_user_settings_folder(library, o->folder) != 0) {
+        settings_override_end(o);
+        return say(error, error_capacity, "cannot point the plug-in at a settings folder of this run's own");
     }
     return 0;
 }
 
-void settings_override_restore(settings_override* saved)
+void settings_override_end(settings_override* o)
 {
-    if (!saved->active) return;
-    saved->active = 0;
-    if (!saved->existed) {
-        host_remove_file(saved->path);
-        return;
-    }
-    FILE* out = host_open_file(saved->path, "wb");
-    if (!out) return;
-    fwrite(saved->original, 1, (size_t)saved->size, out);
-    fclose(out);
+    if (!o->active) return;
+    o->active = 0;
+    remove_folder_and_files(o->own_folder);
+    host_remove_folder(o->folder);
 }

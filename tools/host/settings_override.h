@@ -1,6 +1,8 @@
-// The plug-in's settings live in velloq.ini beside it. A host run that wants other settings
-// than the user's writes the key before the plug-in's init hook reads the file, and puts the
-// file back as it was when the run ends.
+// The plug-in reads its settings when its init hook runs: from its user's settings folder
+// when the file is there, else from the file beside it. A host run that wants other settings
+// than the user's gives the plug-in a settings folder of this run's own, holding a copy of
+// what the plug-in would read with one key changed. The user's files are only read, so a run
+// that is killed or fails leaves them as they were.
 #pragma once
 #include "host_os.h"
 
@@ -8,22 +10,22 @@ enum { settings_file_max_bytes = 65536 };
 
 struct settings_override {
     int active;
-    int existed;  // the file was there before
-    int size;
-    char original[settings_file_max_bytes];
-    char16_t path[host_path_capacity];
+    char16_t folder[host_path_capacity];      // the temporary folder the plug-in takes as its user's
+    char16_t own_folder[host_path_capacity];  // velloq in it, where the file goes
 };
 
 // The settings file the plug-in reads: the user's own when it exists, else the one beside the
 // plug-in file.
 void settings_file_path(const char16_t* plugin_path, char16_t* out, int capacity);
-// Sets key = value in section "velloq", keeping everything else; 0 on success, with a reason
-// in error otherwise.
-int settings_override_set(settings_override* saved, const char16_t* ini_path, const char* key, int value,
-                          char* error, int error_capacity);
-// Puts the file back as it was (removes it when it was not there). Safe to call twice.
-void settings_override_restore(settings_override* saved);
-// The text with key set in section (ASCII names compared without case); 0 on success, -1
-// when the result does not fit.
+// Before the plug-in's init hook: copies the settings the plug-in in library would read,
+// with key = value in section "velloq", into a new temporary folder and points the plug-in
+// at it for the rest of this process. 0 on success, with a reason in error otherwise.
+int settings_override_begin(settings_override* saved, void* library, const char16_t* plugin_path, const char* key,
+                            int value, char* error, int error_capacity);
+// After the plug-in's quit hook: removes the folder and what the plug-in left there. Safe to
+// call twice.
+void settings_override_end(settings_override* saved);
+// The text with key set in the first section of that name (ASCII names compared without
+// case, after a UTF-8 byte order mark); 0 on success, -1 when the result does not fit.
 int ini_text_set(const char* text, int size, const char* section, const char* key, const char* value, char* out,
                  int capacity, int* out_size);

@@ -1,6 +1,7 @@
 #include "wav_writer.h"
 
 #include "host_os.h"
+#include "text16.h"
 
 // The RIFF size field counts the 36 bytes of header after it and the data.
 static const int64_t riff_max_data_bytes = 0xFFFFFFFFll - 36;
@@ -19,12 +20,36 @@ void wav_set_limit(wav_writer* wav, int64_t bytes, int frame_bytes)
     wav->limit_bytes = bytes / frame_bytes * frame_bytes;
 }
 
+// Beside the target, so that the rename stays on its volume: ".NAME.PID-N.part".
+static FILE* create_temporary(wav_writer* wav)
+{
+    const char16_t* name = text16_file_part(wav->target);
+    int folder_units = (int)(name - wav->target);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char tail[48];
+        snprintf(tail, sizeof tail, ".%d-%d.part", host_process_id(), attempt);
+        char16_t tail16[48];
+        utf8_to_text16(tail, tail16, 48);
+        if (folder_units + 1 + text16_length(name) + text16_length(tail16) >= host_path_capacity) return nullptr;
+        text16_copy(wav->temporary, folder_units + 1, wav->target);
+        text16_append(wav->temporary, host_path_capacity, u".");
+        text16_append(wav->temporary, host_path_capacity, name);
+        text16_append(wav->temporary, host_path_capacity, tail16);
+        FILE* file = host_create_new_file(wav->temporary);
+        if (file) return file;
+        if (host_path_kind(wav->temporary) == host_path_none) break;  // not a clash: the folder refuses
+    }
+    wav->temporary[0] = 0;
+    return nullptr;
+}
+
 int wav_open(wav_writer* wav, const char16_t* path)
 {
     wav->data_bytes = 0;
     wav->limit_bytes = wav_format_limit(1);
     wav->failed = 0;
-    wav->file = host_open_file(path, "wb");
+    text16_copy(wav->target, host_path_capacity, path);
+    wav->file = create_temporary(wav);
     if (!wav->file) return -1;
     setvbuf(wav->file, wav->io_buffer, _IOFBF, sizeof wav->io_buffer);
     uint8_t header[44] = {0};
@@ -75,4 +100,23 @@ int wav_finish(wav_writer* wav, int rate, int channels, int bits)
     if (fclose(wav->file) != 0) failed = 1;
     wav->file = nullptr;
     return failed ? -1 : 0;
+}
+
+int wav_keep(wav_writer* wav)
+{
+    if (wav->file || !wav->temporary[0]) return -1;
+    if (host_replace_file(wav->temporary, wav->target) != 0) {
+        wav_discard(wav);
+        return -1;
+    }
+    wav->temporary[0] = 0;
+    return 0;
+}
+
+void wav_discard(wav_writer* wav)
+{
+    if (wav->file) fclose(wav->file);
+    wav->file = nullptr;
+    if (wav->temporary[0]) host_remove_file(wav->temporary);
+    wav->temporary[0] = 0;
 }
