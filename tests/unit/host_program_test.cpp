@@ -400,7 +400,7 @@ TEST_P(host_play, records_exactly_what_libxmp_renders)
     EXPECT_EQ(after(r.out, "title: "), "Plain (0:01, 1500 ms)");
     EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
     EXPECT_NE(after(r.out, "output: opened 1, closed 1, "), "<none>") << r.out;
-    EXPECT_EQ(after(r.out, "set-info: "), "1 calls, 1411 kbit/s, 44 kHz, 1, 1");
+    EXPECT_EQ(after(r.out, "set-info: "), "1 calls, 1411 kbit/s, 44 kHz, 2, 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(clocks, host_play,

@@ -59,13 +59,21 @@ static void print_record(const plugin_host* host)
     }
     printf("hooks: %d of %d\n", present, total);
 
-    // The player's slots must come empty: 3, 4, 25 to 35, 37, 38.
-    const void* const* slots = (const void* const*)r;
-    static const int host_slots[] = {3, 4, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 37, 38};
+    // The player's slots must come empty: 3, 4, 25 to 35, 37 to 39.
+    const struct {
+        int slot;
+        const void* value;
+    } host_slots[] = {
+        {3, r->main_window}, {4, r->instance}, {25, (const void*)r->vis_init}, {26, (const void*)r->vis_deinit},
+        {27, (const void*)r->add_pcm_first}, {28, r->vis_unused_28}, {29, r->vis_unused_29},
+        {30, (const void*)r->add_pcm_second}, {31, r->vis_unused_31}, {32, r->vis_unused_32},
+        {33, (const void*)r->vis_set_info}, {34, (const void*)r->dsp_is_active}, {35, (const void*)r->dsp_do_samples},
+        {37, (const void*)r->set_info}, {38, r->output}, {39, r->service},
+    };
     int filled = 0;
-    for (int slot : host_slots) {
-        if (slots[slot - 1]) {
-            printf("host slot %d is not empty\n", slot);
+    for (const auto& s : host_slots) {
+        if (s.value) {
+            printf("host slot %d is not empty\n", s.slot);
             filled++;
         }
     }
