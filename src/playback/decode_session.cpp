@@ -31,22 +31,14 @@ decode_session* decode_session_create(void)
     decode_session* session = new (std::nothrow) decode_session;
     if (!session) return nullptr;
     fill_from_playback(session);
-    session->owned = 1;
     session->owners.store(2);
     sessions_alive.fetch_add(1);
     return session;
 }
 
-void decode_session_borrow(decode_session* session)
-{
-    fill_from_playback(session);
-    session->owned = 0;
-    session->owners.store(0);
-}
-
 void decode_session_release(decode_session* session)
 {
-    if (!session || !session->owned) return;
+    if (!session) return;
     if (session->owners.fetch_sub(1) != 1) return;
     if (session->context) {
         xmp_end_player(session->context);

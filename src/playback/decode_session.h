@@ -29,7 +29,6 @@ struct decode_session {
     int32_t file_separation;  // the file's own stereo separation, as play found it
     int32_t amiga_filter;     // 1 while the A500 filter runs over the blocks
     amiga_filter_state filter;
-    int32_t owned;           // 1 when made by decode_session_create, 0 when borrowed
     std::atomic<int32_t> stop;
     std::atomic<int32_t> gate;
     std::atomic<int32_t> owners;  // the thread and stop_playback; the last one frees
@@ -38,9 +37,6 @@ struct decode_session {
 // A session for a new thread over the playback_state's context, echo and summary; null when
 // memory runs out. It has two owners: the thread and stop_playback.
 decode_session* decode_session_create(void);
-// Fills a session that borrows the playback_state's resources (a thread started without
-// one); it is never released.
-void decode_session_borrow(decode_session* session);
 // Drops one owner; the last one frees the context and echo still held, and the record.
 void decode_session_release(decode_session* session);
 // Brackets every write of the thread into the playback_state. Enter returns 0 once the

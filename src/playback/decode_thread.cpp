@@ -55,12 +55,6 @@ static void post_to_host(decode_session* session, unsigned message, intptr_t lpa
     decode_session_leave(session);
 }
 
-void post_title_update(void)
-{
-    void* window = the_plugin.main_window;
-    if (window) platform_post_message(window, host_message_title_update, 0, host_title_update_lparam);
-}
-
 // Where the order that xmp_seek_time picks for target_ms starts, in whole ms: the least time
 // that still picks it (the orders before it start earlier, those after it later than the
 // target). Asked of xmp_seek_time alone, which every libxmp release answers the same way.
@@ -116,14 +110,6 @@ static int reposition_session(decode_session* session, int32_t song, int32_t off
     output_flush(out, flush_time_ms);
     if (s != previous) post_to_host(session, host_message_title_update, host_title_update_lparam);
     return 0;
-}
-
-int reposition(int32_t song, int32_t offset_ms, int32_t flush_time_ms)
-{
-    // Called on a thread that works on the playback_state's own resources.
-    decode_session borrowed;
-    decode_session_borrow(&borrowed);
-    return reposition_session(&borrowed, song, offset_ms, flush_time_ms);
 }
 
 // Where a song begins within the whole file when every song plays in turn. Requests beyond
@@ -364,11 +350,7 @@ static void play_until_stopped(decode_session* session)
 int decode_thread(void* argument)
 {
     decode_session* session = (decode_session*)argument;
-    decode_session borrowed;
-    if (!session) {
-        decode_session_borrow(&borrowed);
-        session = &borrowed;
-    }
+    if (!session) return 0;
     if (!stopping(session)) play_until_stopped(session);
     decode_session_release(session);
     return 0;

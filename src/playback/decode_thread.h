@@ -12,6 +12,5 @@ enum {
     decode_max_write = 8192,
 };
 
-int decode_thread(void* unused);
-int reposition(int32_t song, int32_t offset_ms, int32_t flush_time_ms);
-void post_title_update(void);
+// The thread's entry: argument is the decode_session it works on (decode_session_create).
+int decode_thread(void* session);

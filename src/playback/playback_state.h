@@ -46,6 +46,3 @@ struct playback_state {
 
 extern playback_state playback;
 
-// Returns every field to its idle value except volume, pan and settings_changed. Releases
-// nothing: stop_playback frees what the fields point to first.
-void reset_playback_state(void);

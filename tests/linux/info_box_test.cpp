@@ -453,7 +453,7 @@ TEST_F(InfoBox, AboutNamesTheVersionOfLibxmpInside)
               u"including synth and hybrid instruments, using libxmp " +
                   widen(XMP_VERSION) +
                   u" (MIT).\n\nOctaMED was written by Vantor.\nMIDI-out instruments are not rendered as Amiga audio.");
-    EXPECT_EQ(std::string(XMP_VERSION), "4.7.4") << "the native build has another libxmp";
+    EXPECT_EQ(std::string(XMP_VERSION), std::string(xmp_version)) << "built with one libxmp, running another";
 }
 
 }  // namespace

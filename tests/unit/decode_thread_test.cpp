@@ -476,35 +476,17 @@ TEST_F(DecodeThread, PlaysWithoutAnyOptionalHostService)
     EXPECT_EQ(test_events_count(ev_add_pcm_first), 0);
 }
 
-TEST_F(DecodeThread, RepositionNeedsAContextAnOutputAndASong)
-{
-    test_host_install();
-    EXPECT_EQ(reposition(0, 0, 0), -1);  // nothing playing
-    EXPECT_EQ(test_events_count(ev_flush), 0);
-    EXPECT_EQ(test_events_count(ev_post), 0);
-}
-
 TEST_F(DecodeThread, ThreadStartedWithTheStopFlagSetReturnsAtOnce)
 {
     test_host_install();
+    decode_session* session = decode_session_create();
+    ASSERT_NE(session, nullptr);
+    decode_session_release(session);  // the thread is the one owner left
     playback.stop_flag.exchange(1);
-    EXPECT_EQ(decode_thread(nullptr), 0);
+    EXPECT_EQ(decode_thread(session), 0);
     playback.stop_flag.exchange(0);
     EXPECT_TRUE(test_events().empty());
-}
-
-TEST_F(DecodeThread, PostTitleUpdateReachesTheMainWindowOnlyWhenThereIsOne)
-{
-    test_host_install();
-    post_title_update();
-    auto posts = test_events_of(ev_post);
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].a, 1024);
-    EXPECT_EQ(posts[0].b, 0);
-    EXPECT_EQ(posts[0].c, 243);
-    the_plugin.main_window = nullptr;
-    post_title_update();
-    EXPECT_EQ(test_events_count(ev_post), 1);
+    EXPECT_EQ(decode_sessions_alive(), 0) << "the thread did not release its session";
 }
 
 

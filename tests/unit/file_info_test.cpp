@@ -367,9 +367,14 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
     EXPECT_EQ(std::u16string(title), u"Playing (1/3)");
     EXPECT_EQ(length, playback.summary.song_durations[0]);
 
+    // Back to nothing playing, as a stop would leave it.
     free_module_summary(&playback.summary);
+    memset(&playback.summary, 0, sizeof playback.summary);
     xmp_free_context(context);
-    reset_playback_state();
+    playback.context = nullptr;
+    playback.path[0] = 0;
+    playback.current_song.store(0);
+    playback.length_ms.store(0);
 }
 
 TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)

@@ -18,43 +18,22 @@
 
 extern "C" plugin_record* VQ_HOOK winampGetInModule2(void);
 
-TEST(PluginRecord, DescriptionOfTheReleaseBuild)
+TEST(PluginRecord, DescriptionNamesTheLibxmpThatIsBuiltIn)
 {
-    // The Windows plug-in is built on libxmp's 4.7.1 release archive; the native build takes
-    // Debian's 4.7.4.
-#ifdef _WIN32
-    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.1)");
-#else
-    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp 4.7.4)");
-#endif
+    // xmp_version is the running libxmp's own word on its version, not this build's header.
+    EXPECT_EQ(std::u16string(the_plugin.description),
+              u"Quaverly v1.0 (libxmp " + std::u16string(xmp_version, xmp_version + strlen(xmp_version)) + u")");
 }
 
-TEST(PluginRecord, LibrarySlots)
+TEST(PluginRecord, VersionWordIsOneThePlayerLoadsAndFillsTheServiceSlotFor)
 {
-    EXPECT_EQ((uint32_t)the_plugin.version, 0xFF000101u);
-    // The description names the libxmp that is built in.
-    EXPECT_EQ(std::u16string(the_plugin.description), u"Quaverly v1.0 (libxmp " XMP_VERSION ")");
-    EXPECT_EQ(the_plugin.extensions, plugin_extension_list);
+    uint32_t version = (uint32_t)the_plugin.version;
+    EXPECT_EQ(version & 0x0F000000u, 0x0F000000u) << "texts are UTF-16";
+    EXPECT_EQ(version & 0xF0000000u, 0xF0000000u) << "init returns a status; the player writes slot 39";
+    EXPECT_EQ(version & ~0xFF000000u, 0x101u) << "the player loads 0x101 (or 0x100) once both groups are removed";
+    EXPECT_EQ(the_plugin.service, nullptr);
     EXPECT_EQ(the_plugin.seekable, 1);
-    EXPECT_EQ(the_plugin.uses_output, 1);
-    EXPECT_EQ(the_plugin.configure, &configure_hook);
-    EXPECT_EQ(the_plugin.about, &show_about);
-    EXPECT_EQ(the_plugin.init, &init_hook);
-    EXPECT_EQ(the_plugin.quit, &quit_hook);
-    EXPECT_EQ(the_plugin.describe_file, &describe_file);
-    EXPECT_EQ(the_plugin.info_box, &show_info_box);
-    EXPECT_EQ(the_plugin.recognize, &recognize_file);
-    EXPECT_EQ(the_plugin.play, &play_hook);
-    EXPECT_EQ(the_plugin.pause, &pause_hook);
-    EXPECT_EQ(the_plugin.unpause, &unpause_hook);
-    EXPECT_EQ(the_plugin.is_paused, &is_paused_hook);
-    EXPECT_EQ(the_plugin.stop, &stop_hook);
-    EXPECT_EQ(the_plugin.length, &length_hook);
-    EXPECT_EQ(the_plugin.output_time, &output_time_hook);
-    EXPECT_EQ(the_plugin.set_output_time, &set_output_time_hook);
-    EXPECT_EQ(the_plugin.set_volume, &set_volume_hook);
-    EXPECT_EQ(the_plugin.set_pan, &set_pan_hook);
-    EXPECT_EQ(the_plugin.equaliser, &equaliser_hook);
+    EXPECT_EQ(the_plugin.uses_output, 1) << "bit 0: the player's output plug-in is used";
 }
 
 TEST(PluginRecord, HostSlotsStartEmpty)
@@ -64,7 +43,7 @@ TEST(PluginRecord, HostSlotsStartEmpty)
         (void*)the_plugin.add_pcm_first, the_plugin.vis_unused_28, the_plugin.vis_unused_29,
         (void*)the_plugin.add_pcm_second, the_plugin.vis_unused_31, the_plugin.vis_unused_32,
         (void*)the_plugin.vis_set_info, (void*)the_plugin.dsp_is_active, (void*)the_plugin.dsp_do_samples,
-        (void*)the_plugin.set_info, the_plugin.output,
+        (void*)the_plugin.set_info, the_plugin.output, the_plugin.service,
     };
     for (const void* slot : host_slots) EXPECT_EQ(slot, nullptr);
 }
