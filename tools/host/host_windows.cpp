@@ -9,8 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/text16.h"
 #include "host_os.h"
-#include "text16.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
@@ -50,11 +50,9 @@ void host_catch_interrupt(std::atomic<int>* flag)
 
 FILE* host_open_file(const char16_t* path, const char* mode)
 {
-    wchar_t wide_mode[8];
-    int n = 0;
-    for (; mode[n] && n < 7; n++) wide_mode[n] = (wchar_t)mode[n];
-    wide_mode[n] = 0;
-    return _wfopen(wide(path), wide_mode);
+    char16_t wide_mode[8];
+    text16_widen(wide_mode, 8, mode, 7);
+    return _wfopen(wide(path), wide(wide_mode));
 }
 
 int host_is_folder(const char16_t* path)
