@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,7 +46,7 @@ int main(int argc, char** argv)
     return host_run(argc, arguments);
 }
 
-// ---- time, locks ---------------------------------------------------------------------------
+// ---- time ----------------------------------------------------------------------------------
 
 int64_t host_now_ms(void)
 {
@@ -62,11 +61,6 @@ void host_sleep_ms(int milliseconds)
     while (nanosleep(&span, &span) != 0 && errno == EINTR) {
     }
 }
-
-static_assert(sizeof(pthread_mutex_t) <= sizeof(host_lock::opaque), "lock storage");
-void host_lock_init(host_lock* lock) { pthread_mutex_init((pthread_mutex_t*)lock->opaque, nullptr); }
-void host_lock_enter(host_lock* lock) { pthread_mutex_lock((pthread_mutex_t*)lock->opaque); }
-void host_lock_leave(host_lock* lock) { pthread_mutex_unlock((pthread_mutex_t*)lock->opaque); }
 
 static std::atomic<int>* interrupt_flag;
 

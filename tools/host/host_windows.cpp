@@ -21,15 +21,10 @@ static const wchar_t* wide(const char16_t* text) { return (const wchar_t*)text; 
 
 int wmain(int argc, wchar_t** argv) { return host_run(argc, (const char16_t* const*)argv); }
 
-// ---- time, locks ---------------------------------------------------------------------------
+// ---- time ----------------------------------------------------------------------------------
 
 int64_t host_now_ms(void) { return (int64_t)GetTickCount64(); }
 void host_sleep_ms(int milliseconds) { Sleep((DWORD)(milliseconds < 0 ? 0 : milliseconds)); }
-
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(host_lock::opaque), "lock storage");
-void host_lock_init(host_lock* lock) { InitializeCriticalSection((CRITICAL_SECTION*)lock->opaque); }
-void host_lock_enter(host_lock* lock) { EnterCriticalSection((CRITICAL_SECTION*)lock->opaque); }
-void host_lock_leave(host_lock* lock) { LeaveCriticalSection((CRITICAL_SECTION*)lock->opaque); }
 
 static std::atomic<int>* interrupt_flag;
 
