@@ -13,22 +13,13 @@
 
 enum { title_units = 2048, name_units = 64 };
 
-const char16_t* path_file_part(const char16_t* path)
-{
-    if (!path) return u"";
-    const char16_t* part = path;
-    for (const char16_t* p = path; *p; p++)
-        if (*p == u'\\' || *p == u'/') part = p + 1;
-    return part;
-}
-
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all)
 {
     if (!destination || capacity < 1) return;
     destination[0] = 0;
     if (!summary) {
-        if (path) text16_format(destination, capacity, u"%s", path_file_part(path));
+        if (path) text16_format(destination, capacity, u"%s", text16_file_part(path));
         destination[capacity - 1] = 0;
         return;
     }
@@ -45,23 +36,13 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
 
     if (blank) {
         // No usable name: the file speaks for itself, without a song number.
-        text16_format(destination, capacity, u"%s", path_file_part(path));
+        text16_format(destination, capacity, u"%s", text16_file_part(path));
     } else if (play_all || summary->song_count <= 1) {
         text16_format(destination, capacity, u"%s", name);
     } else {
         int32_t number = song < 0 ? 1 : (song == INT32_MAX ? INT32_MAX : song + 1);
         text16_format(destination, capacity, u"%s (%d/%d)", name, (int)number, (int)summary->song_count);
     }
-    destination[capacity - 1] = 0;
-}
-
-void format_duration(char16_t* destination, int32_t capacity, int32_t milliseconds)
-{
-    if (!destination || capacity < 1) return;
-    int32_t ms = milliseconds < 0 ? 0 : milliseconds;
-    int32_t s = ms / 1000, m = s / 60, h = m / 60;
-    if (h > 0) text16_format(destination, capacity, u"%d:%02d:%02d", (int)h, (int)(m - 60 * h), (int)(s - 60 * m));
-    else text16_format(destination, capacity, u"%d:%02d", (int)m, (int)(s - 60 * m));
     destination[capacity - 1] = 0;
 }
 

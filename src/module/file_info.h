@@ -9,8 +9,6 @@ struct module_summary;
 void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms);
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all);
-void format_duration(char16_t* destination, int32_t capacity, int32_t milliseconds);
-const char16_t* path_file_part(const char16_t* path);
 
 // For a loaded module whose song table gave no positive length: starts the player only to
 // read libxmp's total time, stores it as the first song's duration when it is positive and

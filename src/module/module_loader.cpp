@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "base/thread_lock.h"
 #include "module/module_stream.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"
@@ -18,20 +19,20 @@ enum {
     folder_max_units = 32767,
 };
 
-static platform_lock loader_lock;
+static thread_lock loader_lock;
 static std::atomic<int32_t> loader_lock_exists{0};
 
 void init_loader_lock(void)
 {
     if (loader_lock_exists.load() != 0) return;
-    platform_lock_init(&loader_lock);
+    thread_lock_init(&loader_lock);
     loader_lock_exists.store(1);
 }
 
 void delete_loader_lock(void)
 {
     if (loader_lock_exists.load() != 1) return;
-    platform_lock_delete(&loader_lock);
+    thread_lock_delete(&loader_lock);
     loader_lock_exists.store(0);
 }
 
@@ -127,13 +128,13 @@ int32_t load_module_locked(xmp_context context, const char16_t* path, const play
 
     int locked = 0;
     if (loader_lock_exists.load() == 1) {
-        platform_lock_enter(&loader_lock);
+        thread_lock_enter(&loader_lock);
         locked = 1;
     }
     int32_t result = -1;
     FILE* stream = platform_open_read(path);
     if (stream) result = load_from_module_folder(context, path, stream);
-    if (locked) platform_lock_leave(&loader_lock);
+    if (locked) thread_lock_leave(&loader_lock);
     return result;
 }
 

@@ -24,15 +24,6 @@ int platform_thread_wait(platform_thread* thread, int timeout_ms);
 void platform_thread_close(platform_thread* thread);
 void platform_sleep_ms(int milliseconds);
 
-// ---- mutual exclusion ----------------------------------------------------------------------
-struct platform_lock {
-    alignas(16) unsigned char opaque[64];
-};
-void platform_lock_init(platform_lock* lock);
-void platform_lock_delete(platform_lock* lock);
-void platform_lock_enter(platform_lock* lock);
-void platform_lock_leave(platform_lock* lock);
-
 // ---- files and folders ---------------------------------------------------------------------
 // The separator that the system's own paths use (the library's file name is split at it).
 extern const char16_t platform_path_separator;

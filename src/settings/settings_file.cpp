@@ -2,6 +2,7 @@
 // library's lifetime.
 #include "settings/settings_file.h"
 
+#include "base/settings_path.h"
 #include "base/text16.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
@@ -12,7 +13,6 @@
 #include "ui/settings_dialog.h"
 
 static const char16_t ini_section[] = u"velloq";
-static const char16_t ini_file_name[] = u"velloq.ini";
 
 enum { library_path_units = 1024 };
 
@@ -25,29 +25,7 @@ void settings_ini_path(char16_t* buffer, int capacity)
     int length = platform_module_file_name(the_plugin.instance, library, library_path_units);
     // A cut name would put the file into some other folder.
     if (length <= 0 || length >= library_path_units - 1) return;
-    int cut = -1;
-    for (int i = 0; i < length; i++)
-        if (library[i] == platform_path_separator) cut = i;
-    if (cut < 0) return;
-    library[cut] = 0;
-    const char16_t separator[2] = {platform_path_separator, 0};
-    // A path that does not fit would name another file: no path at all then.
-    if (text16_length(library) + 1 + text16_length(ini_file_name) > capacity - 1) return;
-    text16_format(buffer, capacity, u"%s%s%s", library, separator, ini_file_name);
-    buffer[capacity - 1] = 0;
-}
-
-static const char16_t user_folder_name[] = u"velloq";
-
-// folder + separator + name into buffer; 0 when it does not fit (a cut path names another file).
-static int join_path(char16_t* buffer, int capacity, const char16_t* folder, const char16_t* name)
-{
-    buffer[0] = 0;
-    if (!folder[0] || text16_length(folder) + 1 + text16_length(name) > capacity - 1) return -1;
-    const char16_t separator[2] = {platform_path_separator, 0};
-    text16_format(buffer, capacity, u"%s%s%s", folder, separator, name);
-    buffer[capacity - 1] = 0;
-    return 0;
+    settings_file_beside(library, platform_path_separator, buffer, capacity);
 }
 
 // The user's folder for this plug-in's settings and the file in it; both empty when unknown.
@@ -56,8 +34,7 @@ static void user_settings_paths(char16_t* folder, char16_t* file, int capacity)
     char16_t base[library_path_units];
     folder[0] = file[0] = 0;
     if (platform_user_settings_folder(base, library_path_units) <= 0) return;
-    if (join_path(folder, capacity, base, user_folder_name) != 0) return;
-    join_path(file, capacity, folder, ini_file_name);
+    settings_user_paths(base, platform_path_separator, folder, file, capacity);
 }
 
 void user_settings_path(char16_t* buffer, int capacity)

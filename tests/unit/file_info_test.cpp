@@ -117,46 +117,6 @@ TEST(FormatTitle, NameWithoutTerminatorAndCapacity)
     EXPECT_EQ(untouched[0], u'#');
 }
 
-TEST(FormatDuration, MinutesOrHours)
-{
-    struct duration_case {
-        int32_t ms;
-        const char16_t* text;
-    } cases[] = {
-        {-5, u"0:00"},          {0, u"0:00"},           {999, u"0:00"},         {1000, u"0:01"},
-        {61000, u"1:01"},       {3599999, u"59:59"},    {3600000, u"1:00:00"},  {36061000, u"10:01:01"},
-        {INT32_MIN, u"0:00"},   {2147483647, u"596:31:23"},
-    };
-    for (const duration_case& c : cases) {
-        char16_t text[32];
-        format_duration(text, 32, c.ms);
-        EXPECT_EQ(std::u16string(text), c.text) << c.ms;
-    }
-    char16_t small[4] = {u'#', u'#', u'#', u'#'};
-    format_duration(small, 3, 61000);
-    EXPECT_EQ(std::u16string(small), u"1:");
-    EXPECT_EQ(small[3], u'#');
-    format_duration(nullptr, 32, 1000);
-}
-
-TEST(PathFilePart, AfterTheLastSeparator)
-{
-    struct part_case {
-        const char16_t* path;
-        const char16_t* part;
-    } cases[] = {
-        {u"C:\\a/b\\c.med", u"c.med"}, {u"c.med", u"c.med"}, {u"C:\\dir\\", u""},
-        {u"/home/me/t.med", u"t.med"}, {u"\\\\srv\\share\\t.med", u"t.med"}, {u"", u""}, {nullptr, u""},
-    };
-    for (const part_case& c : cases) {
-        const char16_t* part = path_file_part(c.path);
-        ASSERT_NE(part, nullptr);
-        EXPECT_EQ(std::u16string(part), c.part);
-    }
-    const char16_t* path = u"C:\\x\\y.med";
-    EXPECT_EQ(path_file_part(path), path + 5) << "a pointer into the path";
-}
-
 namespace {
 
 // The current settings are process-wide; each test leaves them as it found them.

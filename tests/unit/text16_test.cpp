@@ -95,4 +95,22 @@ TEST(Text16, ACutTextSaysWhatItNeedsAndEndsAtAWholeCharacter)
     EXPECT_EQ(std::string(bytes), "a\xE2\x82\xAC");
 }
 
+TEST(Text16, FilePartIsAfterTheLastSeparator)
+{
+    struct part_case {
+        const char16_t* path;
+        const char16_t* part;
+    } cases[] = {
+        {u"C:\\a/b\\c.med", u"c.med"}, {u"c.med", u"c.med"}, {u"C:\\dir\\", u""},
+        {u"/home/me/t.med", u"t.med"}, {u"\\\\srv\\share\\t.med", u"t.med"}, {u"", u""}, {nullptr, u""},
+    };
+    for (const part_case& c : cases) {
+        const char16_t* part = text16_file_part(c.path);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(std::u16string(part), c.part);
+    }
+    const char16_t* path = u"C:\\x\\y.med";
+    EXPECT_EQ(text16_file_part(path), path + 5) << "a pointer into the path";
+}
+
 }  // namespace

@@ -111,42 +111,6 @@ TEST(WindowsThreads, WaitTimesOutWhileTheThreadRuns)
 
 TEST(WindowsThreads, NullEntryStartsNothing) { EXPECT_EQ(platform_thread_start(nullptr, nullptr), nullptr); }
 
-struct counter_work {
-    platform_lock* lock;
-    int* plain_counter;  // guarded by the lock only
-};
-
-int count_under_lock(void* raw)
-{
-    counter_work* work = (counter_work*)raw;
-    for (int i = 0; i < 20000; i++) {
-        platform_lock_enter(work->lock);
-        int seen = *work->plain_counter;
-        if ((i & 1023) == 0) platform_sleep_ms(0);  // invite the other thread in mid-update
-        *work->plain_counter = seen + 1;
-        platform_lock_leave(work->lock);
-    }
-    return 0;
-}
-
-TEST(WindowsLock, KeepsTwoThreadsOutOfEachOther)
-{
-    platform_lock lock;
-    platform_lock_init(&lock);
-    int counter = 0;
-    counter_work work = {&lock, &counter};
-    platform_thread* a = platform_thread_start(count_under_lock, &work);
-    platform_thread* b = platform_thread_start(count_under_lock, &work);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(platform_thread_wait(a, 20000), 1);
-    ASSERT_EQ(platform_thread_wait(b, 20000), 1);
-    platform_thread_close(a);
-    platform_thread_close(b);
-    EXPECT_EQ(counter, 40000);
-    platform_lock_delete(&lock);
-}
-
 // ---- files and folders ---------------------------------------------------------------------
 
 TEST(WindowsFiles, SeparatorIsBackslash) { EXPECT_EQ(platform_path_separator, u'\\'); }

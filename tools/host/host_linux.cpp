@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,8 +13,9 @@
 #include <unistd.h>
 
 #include "host_os.h"
+#include "base/settings_path.h"
+#include "base/text16.h"
 #include "platform/linux/headless.h"
-#include "text16.h"
 
 const char16_t host_path_separator = u'/';
 const char16_t host_plugin_file_name[] = u"in_velloq.so";
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     return host_run(argc, arguments);
 }
 
-// ---- time, locks ---------------------------------------------------------------------------
+// ---- time ----------------------------------------------------------------------------------
 
 int64_t host_now_ms(void)
 {
@@ -61,11 +61,6 @@ void host_sleep_ms(int milliseconds)
     while (nanosleep(&span, &span) != 0 && errno == EINTR) {
     }
 }
-
-static_assert(sizeof(pthread_mutex_t) <= sizeof(host_lock::opaque), "lock storage");
-void host_lock_init(host_lock* lock) { pthread_mutex_init((pthread_mutex_t*)lock->opaque, nullptr); }
-void host_lock_enter(host_lock* lock) { pthread_mutex_lock((pthread_mutex_t*)lock->opaque); }
-void host_lock_leave(host_lock* lock) { pthread_mutex_unlock((pthread_mutex_t*)lock->opaque); }
 
 static std::atomic<int>* interrupt_flag;
 
@@ -225,18 +220,7 @@ int host_list_folder(const char16_t* path, void (*visit)(void* context, const ch
 
 int host_user_settings_folder(char16_t* buffer, int capacity)
 {
-    // As XDG says: XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
-    const char* config = getenv("XDG_CONFIG_HOME");
-    char joined[PATH_MAX + 1];
-    if (!config || config[0] != '/') {
-        const char* home = getenv("HOME");
-        if (!home || home[0] != '/') return 0;
-        if (snprintf(joined, sizeof joined, "%s/.config", home) >= (int)sizeof joined) return 0;
-        config = joined;
-    }
-    int units = utf8_to_text16(config, buffer, capacity);
-    if (units <= 0 || units >= capacity) return 0;
-    return units;
+    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity);
 }
 
 int host_program_folder(char16_t* buffer, int capacity)

@@ -13,16 +13,9 @@ enum { host_path_capacity = 4096 };
 // Entry point of the portable part; the OS file's main/wmain calls it with UTF-16 arguments.
 int host_run(int argc, const char16_t* const* argv);
 
-// ---- time, threads, locks ------------------------------------------------------------------
+// ---- time, threads -------------------------------------------------------------------------
 int64_t host_now_ms(void);  // monotonic
 void host_sleep_ms(int milliseconds);
-
-struct host_lock {
-    alignas(16) unsigned char opaque[64];
-};
-void host_lock_init(host_lock* lock);
-void host_lock_enter(host_lock* lock);
-void host_lock_leave(host_lock* lock);
 
 // Ctrl-C and the like raise the flag instead of ending the process, so that the recording's
 // temporary file and the private settings folder are cleared away.

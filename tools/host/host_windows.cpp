@@ -9,8 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/text16.h"
 #include "host_os.h"
-#include "text16.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
@@ -21,15 +21,10 @@ static const wchar_t* wide(const char16_t* text) { return (const wchar_t*)text; 
 
 int wmain(int argc, wchar_t** argv) { return host_run(argc, (const char16_t* const*)argv); }
 
-// ---- time, locks ---------------------------------------------------------------------------
+// ---- time ----------------------------------------------------------------------------------
 
 int64_t host_now_ms(void) { return (int64_t)GetTickCount64(); }
 void host_sleep_ms(int milliseconds) { Sleep((DWORD)(milliseconds < 0 ? 0 : milliseconds)); }
-
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(host_lock::opaque), "lock storage");
-void host_lock_init(host_lock* lock) { InitializeCriticalSection((CRITICAL_SECTION*)lock->opaque); }
-void host_lock_enter(host_lock* lock) { EnterCriticalSection((CRITICAL_SECTION*)lock->opaque); }
-void host_lock_leave(host_lock* lock) { LeaveCriticalSection((CRITICAL_SECTION*)lock->opaque); }
 
 static std::atomic<int>* interrupt_flag;
 
@@ -50,11 +45,9 @@ void host_catch_interrupt(std::atomic<int>* flag)
 
 FILE* host_open_file(const char16_t* path, const char* mode)
 {
-    wchar_t wide_mode[8];
-    int n = 0;
-    for (; mode[n] && n < 7; n++) wide_mode[n] = (wchar_t)mode[n];
-    wide_mode[n] = 0;
-    return _wfopen(wide(path), wide_mode);
+    char16_t wide_mode[8];
+    text16_widen(wide_mode, 8, mode, 7);
+    return _wfopen(wide(path), wide(wide_mode));
 }
 
 int host_is_folder(const char16_t* path)

@@ -2,7 +2,7 @@
 
 void message_queue_init(message_queue* queue)
 {
-    host_lock_init(&queue->lock);
+    thread_lock_init(&queue->lock);
     queue->first.store(0);
     queue->count.store(0);
     queue->dropped.store(0);
@@ -10,7 +10,7 @@ void message_queue_init(message_queue* queue)
 
 void message_queue_post(message_queue* queue, unsigned message, uintptr_t wparam, intptr_t lparam)
 {
-    host_lock_enter(&queue->lock);
+    thread_lock_enter(&queue->lock);
     int count = queue->count.load();
     if (count < message_queue_capacity) {
         posted_message* slot = &queue->entries[(queue->first.load() + count) % message_queue_capacity];
@@ -21,12 +21,12 @@ void message_queue_post(message_queue* queue, unsigned message, uintptr_t wparam
     } else {
         queue->dropped.fetch_add(1);
     }
-    host_lock_leave(&queue->lock);
+    thread_lock_leave(&queue->lock);
 }
 
 int message_queue_take(message_queue* queue, posted_message* out)
 {
-    host_lock_enter(&queue->lock);
+    thread_lock_enter(&queue->lock);
     int found = queue->count.load() > 0;
     if (found) {
         int first = queue->first.load();
@@ -34,6 +34,6 @@ int message_queue_take(message_queue* queue, posted_message* out)
         queue->first.store((first + 1) % message_queue_capacity);
         queue->count.store(queue->count.load() - 1);
     }
-    host_lock_leave(&queue->lock);
+    thread_lock_leave(&queue->lock);
     return found;
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "base/thread_lock.h"
 #include "host_os.h"
 
 enum { message_queue_capacity = 4096 };
@@ -16,7 +17,7 @@ struct posted_message {
 };
 
 struct message_queue {
-    host_lock lock;
+    thread_lock lock;
     posted_message entries[message_queue_capacity];
     std::atomic<int> first;  // changed under lock, with the entries
     std::atomic<int> count;

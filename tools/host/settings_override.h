@@ -25,7 +25,3 @@ int settings_override_begin(settings_override* saved, void* library, const char1
 // After the plug-in's quit hook: removes the folder and what the plug-in left there. Safe to
 // call twice.
 void settings_override_end(settings_override* saved);
-// The text with key set in the first section of that name (ASCII names compared without
-// case, after a UTF-8 byte order mark); 0 on success, -1 when the result does not fit.
-int ini_text_set(const char* text, int size, const char* section, const char* key, const char* value, char* out,
-                 int capacity, int* out_size);

@@ -2,10 +2,12 @@
 
 #include <string.h>
 
+#include "base/thread_lock.h"
+
 namespace {
 
 struct sim_device {
-    host_lock lock;
+    thread_lock lock;
     int lock_ready;  // set once, before any other thread exists
     uint8_t ring[sim_output_ring_bytes];  // guarded by lock
     std::atomic<int> read_position;       // changed under lock, with the ring
@@ -103,7 +105,7 @@ void drop_buffered_locked(void)
 void sim_output_setup(int buffer_ms, int realtime, sim_output_sink sink)
 {
     if (!device.lock_ready) {
-        host_lock_init(&device.lock);
+        thread_lock_init(&device.lock);
         device.lock_ready = 1;
     }
     if (buffer_ms <= 0) buffer_ms = sim_output_default_buffer_ms;
@@ -125,9 +127,9 @@ int VQ_HOOK sim_output_open(int rate, int channels, int bits, int buffer_ms, int
         device.open_failures.fetch_add(1);
         return -1;
     }
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     if (device.is_open.load()) {  // the player opens one output at a time
-        host_lock_leave(&device.lock);
+        thread_lock_leave(&device.lock);
         device.open_failures.fetch_add(1);
         return -1;
     }
@@ -157,19 +159,19 @@ int VQ_HOOK sim_output_open(int rate, int channels, int bits, int buffer_ms, int
     device.opens.fetch_add(1);
     device.last_tick_ms = host_now_ms();
     device.carry = 0;
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
     return ms;  // the latency: a full buffer
 }
 
 void VQ_HOOK sim_output_close(void)
 {
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     if (device.is_open.load()) {
         drop_buffered_locked();
         device.is_open.store(0);
         device.closes.fetch_add(1);
     }
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
 }
 
 int VQ_HOOK sim_output_write(char* bytes, int count)
@@ -178,7 +180,7 @@ int VQ_HOOK sim_output_write(char* bytes, int count)
     if (count == 0) return 0;
     if (!bytes || count < 0) return 1;
     int refused = 1;
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     int filled = device.buffered.load();
     int capacity = device.capacity.load();
     if (device.is_open.load() && count <= capacity - filled) {
@@ -199,7 +201,7 @@ int VQ_HOOK sim_output_write(char* bytes, int count)
         if (!device.realtime) play_locked(-1);
         refused = 0;
     }
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
     if (refused) device.refused_writes.fetch_add(1);
     return refused;
 }
@@ -224,29 +226,29 @@ void VQ_HOOK sim_output_set_pan(int pan) { device.pan.store(pan); }
 
 void VQ_HOOK sim_output_flush(int time_ms)
 {
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     drop_buffered_locked();
     device.written_since_base.store(0);
     device.played_since_base.store(0);
     device.base_ms.store(time_ms);
     device.last_flush_ms.store(time_ms);
     device.flushes.fetch_add(1);
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
 }
 
 int VQ_HOOK sim_output_output_time(void)
 {
-    host_lock_enter(&device.lock);  // base and count change together in flush
+    thread_lock_enter(&device.lock);  // base and count change together in flush
     int64_t t = output_time_locked();
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
     return (int)t;
 }
 
 int VQ_HOOK sim_output_written_time(void)
 {
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     int t = device.base_ms.load() + bytes_to_ms(device.written_since_base.load());
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
     return t;
 }
 
@@ -266,9 +268,9 @@ int sim_output_tick(int until_ms)
         device.carry = due % 1000;
         budget = due / 1000 * device.frame_bytes.load();
     }
-    host_lock_enter(&device.lock);
+    thread_lock_enter(&device.lock);
     int played = play_locked(budget);
-    host_lock_leave(&device.lock);
+    thread_lock_leave(&device.lock);
     return played;
 }
 

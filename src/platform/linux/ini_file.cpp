@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-#include "platform/linux/ini_text.h"
+#include "base/ini_text.h"
 #include "base/text16.h"
 #include "platform/platform.h"
 
@@ -97,22 +97,6 @@ static int write_all(int fd, const char* bytes, size_t size)
         size -= (size_t)put;
     }
     return 0;
-}
-
-static int has_line_break(const char* text)
-{
-    return strchr(text, '\r') != nullptr || strchr(text, '\n') != nullptr;
-}
-
-static int is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Names that would read back as something else are refused rather than written.
-static int name_is_writable(const char* name, int is_section)
-{
-    size_t length = strlen(name);
-    if (length == 0 || has_line_break(name) || is_blank(name[0]) || is_blank(name[length - 1])) return 0;
-    if (is_section) return strchr(name, ']') == nullptr;
-    return strchr(name, '=') == nullptr && name[0] != '[' && name[0] != ';';
 }
 
 int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback)
@@ -212,46 +196,10 @@ static int write_key(const char* path, const char* section, const char* key, con
         return -1;
     }
 
-    ini_key_place place;
-    ini_locate(file.bytes, file.size, section, key, &place);
-    const char* line_break = ini_line_break(file.bytes, file.size);
-    enum { most_pieces = 12 };
-    const char* pieces[most_pieces];
-    size_t sizes[most_pieces];
-    int count = 0;
-    auto add = [&](const char* bytes, size_t size) {
-        if (count == most_pieces) return;
-        pieces[count] = bytes;
-        sizes[count] = size;
-        count++;
-    };
-    const char* bytes = file.bytes ? file.bytes : "";
-    if (place.key_found) {
-        add(bytes, place.value_start);
-        if (!place.key_has_equals) add("=", 1);
-        add(value, strlen(value));
-        add(bytes + place.value_end, file.size - place.value_end);
-    } else if (place.section_found) {
-        add(bytes, place.section_end);
-        if (!place.section_end_has_break) add(line_break, strlen(line_break));
-        add(key, strlen(key));
-        add("=", 1);
-        add(value, strlen(value));
-        add(line_break, strlen(line_break));
-        add(bytes + place.section_end, file.size - place.section_end);
-    } else {
-        add(bytes, file.size);
-        if (file.size > 0 && bytes[file.size - 1] != '\n') add(line_break, strlen(line_break));
-        add("[", 1);
-        add(section, strlen(section));
-        add("]", 1);
-        add(line_break, strlen(line_break));
-        add(key, strlen(key));
-        add("=", 1);
-        add(value, strlen(value));
-        add(line_break, strlen(line_break));
-    }
-    int result = replace_file(target, exists, info.st_mode, pieces, sizes, count);
+    ini_edit edit;
+    int result = -1;
+    if (ini_edit_set(file.bytes, file.size, section, key, value, &edit) == 0)
+        result = replace_file(target, exists, info.st_mode, edit.pieces, edit.sizes, edit.count);
     free(file.bytes);
     free(resolved);
     return result;
@@ -266,8 +214,8 @@ int platform_ini_write_string(const char16_t* path, const char16_t* section, con
     char* key8 = text16_to_utf8_copy(key);
     char* value8 = text16_to_utf8_copy(value);
     int result = -1;
-    if (name && section8 && key8 && value8 && name_is_writable(section8, 1) && name_is_writable(key8, 0) &&
-        !has_line_break(value8)) {
+    // Names and values that would read back as something else are refused by the edit.
+    if (name && section8 && key8 && value8) {
         pthread_mutex_lock(&ini_write_lock);
         result = write_key(name, section8, key8, value8);
         pthread_mutex_unlock(&ini_write_lock);

@@ -1,4 +1,4 @@
-// Kernel services on Linux: POSIX threads and mutexes, UTF-8 file names reached from
+// Kernel services on Linux: POSIX threads, UTF-8 file names reached from
 // UTF-16 paths, entering a folder and returning from it, the library's own file name.
 #include <dlfcn.h>
 #include <errno.h>
@@ -115,15 +115,6 @@ void platform_sleep_ms(int milliseconds)
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &span, &span) == EINTR) {
     }
 }
-
-// ---- mutual exclusion ----------------------------------------------------------------------
-
-static_assert(sizeof(pthread_mutex_t) <= sizeof(platform_lock::opaque), "lock storage");
-
-void platform_lock_init(platform_lock* lock) { pthread_mutex_init((pthread_mutex_t*)lock->opaque, nullptr); }
-void platform_lock_delete(platform_lock* lock) { pthread_mutex_destroy((pthread_mutex_t*)lock->opaque); }
-void platform_lock_enter(platform_lock* lock) { pthread_mutex_lock((pthread_mutex_t*)lock->opaque); }
-void platform_lock_leave(platform_lock* lock) { pthread_mutex_unlock((pthread_mutex_t*)lock->opaque); }
 
 // ---- files and folders ---------------------------------------------------------------------
 

@@ -1,32 +1,15 @@
 // The user's own settings folder on Linux, and the folder and file checks that go with it.
 #include <errno.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 
+#include "base/settings_path.h"
 #include "base/text16.h"
 #include "platform/platform.h"
 
 int platform_user_settings_folder(char16_t* buffer, int capacity)
 {
-    if (!buffer || capacity < 1) return 0;
-    buffer[0] = 0;
-    // A relative XDG_CONFIG_HOME is to be ignored, as if it were not set.
-    const char* config = getenv("XDG_CONFIG_HOME");
-    const char16_t* tail = u"";
-    if (!config || config[0] != '/') {
-        config = getenv("HOME");
-        tail = u"/.config";
-        if (!config || config[0] != '/') return 0;
-    }
-    int length = utf8_to_text16(config, buffer, capacity);
-    int tail_length = text16_length(tail);
-    if (length <= 0 || length + tail_length > capacity - 1) {
-        buffer[0] = 0;
-        return 0;
-    }
-    memcpy(buffer + length, tail, (size_t)(tail_length + 1) * sizeof(char16_t));
-    return length + tail_length;
+    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity);
 }
 
 int platform_make_folder(const char16_t* path)

@@ -1,4 +1,4 @@
-#include "platform/linux/ini_text.h"
+#include "base/ini_text.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -107,11 +107,72 @@ int ini_value_to_int(const char* value, size_t length, int fallback)
     return (int)(int32_t)result;
 }
 
-const char* ini_line_break(const char* bytes, size_t size)
+// The line break the file already uses ("\r\n" when it has none).
+static const char* line_break_of(const char* bytes, size_t size)
 {
     if (!bytes || size == 0) return "\r\n";
     const char* found = (const char*)memchr(bytes, '\n', size);
     if (found && found > bytes && found[-1] == '\r') return "\r\n";
     if (found) return "\n";
     return "\r\n";
+}
+
+static int has_line_break(const char* text) { return strchr(text, '\r') != nullptr || strchr(text, '\n') != nullptr; }
+
+static int name_is_writable(const char* name, int is_section)
+{
+    size_t length = strlen(name);
+    if (length == 0 || has_line_break(name) || is_blank(name[0]) || is_blank(name[length - 1])) return 0;
+    if (is_section) return strchr(name, ']') == nullptr;
+    return strchr(name, '=') == nullptr && name[0] != '[' && name[0] != ';';
+}
+
+static void add_piece(ini_edit* edit, const char* bytes, size_t size)
+{
+    if (edit->count == ini_edit_most_pieces) return;  // never: the longest edit takes all ten
+    edit->pieces[edit->count] = bytes;
+    edit->sizes[edit->count] = size;
+    edit->count++;
+    edit->total += size;
+}
+
+int ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
+                 ini_edit* edit)
+{
+    memset(edit, 0, sizeof *edit);
+    if (!section || !key || !value || !name_is_writable(section, 1) || !name_is_writable(key, 0) ||
+        has_line_break(value))
+        return -1;
+    if (!bytes) size = 0;
+    const char* old = bytes ? bytes : "";
+    ini_key_place place;
+    ini_locate(old, size, section, key, &place);
+    const char* line_break = line_break_of(old, size);
+    size_t break_size = strlen(line_break);
+    if (place.key_found) {
+        add_piece(edit, old, place.value_start);
+        if (!place.key_has_equals) add_piece(edit, "=", 1);
+        add_piece(edit, value, strlen(value));
+        add_piece(edit, old + place.value_end, size - place.value_end);
+    } else if (place.section_found) {
+        add_piece(edit, old, place.section_end);
+        if (!place.section_end_has_break) add_piece(edit, line_break, break_size);
+        add_piece(edit, key, strlen(key));
+        add_piece(edit, "=", 1);
+        add_piece(edit, value, strlen(value));
+        add_piece(edit, line_break, break_size);
+        add_piece(edit, old + place.section_end, size - place.section_end);
+    } else {
+        add_piece(edit, old, size);
+        if (size > 0 && old[size - 1] != '\n') add_piece(edit, line_break, break_size);
+        add_piece(edit, "[", 1);
+        add_piece(edit, section, strlen(section));
+        add_piece(edit, "]", 1);
+        add_piece(edit, line_break, break_size);
+        add_piece(edit, key, strlen(key));
+        add_piece(edit, "=", 1);
+        add_piece(edit, value, strlen(value));
+        add_piece(edit, line_break, break_size);
+    }
+    return 0;
 }
