@@ -6,11 +6,13 @@
 #include "cli.h"
 #include "commands.h"
 #include "host_os.h"
+#include "sim_events.h"
 #include "text16.h"
 
 int host_run(int argc, const char16_t* const* argv)
 {
     host_console_prepare();
+    sim_events_enable(false);  // the log is for tests; a long play would fill memory
     static host_options options;
     char error[512];
     if (parse_command_line(argc, argv, &options, error, (int)sizeof error) != 0) {
