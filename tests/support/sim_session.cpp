@@ -34,7 +34,7 @@ void sim_session_install(const sim_session_options& session, const sim_output_op
     if (!started) {
         // The player's start-up, once; init reads the settings file, and the test's settings stay.
         player_settings kept = copy_current_settings();
-        sim_player_adopt(&player, &the_plugin, nullptr);
+        sim_player_adopt(&player, &the_plugin, the_plugin.instance);  // a test may have loaded a library for it
         char error[256];
         started = sim_player_start(&player, window, error, (int)sizeof error) == 0;
         store_current_settings(&kept);
