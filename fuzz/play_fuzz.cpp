@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store_current_settings(&settings);
     clamp_settings();
 
-    static const test_dsp_mode dsp_modes[] = {dsp_absent, dsp_inactive, dsp_identity, dsp_double};
+    static const sim_dsp_mode dsp_modes[] = {sim_dsp_none, sim_dsp_identity, sim_dsp_double, sim_dsp_half};
     bounded_play how;
     how.dsp = dsp_modes[data[4] % 4];
     if (data[5] & 1) how.seek_ms = (data[5] >> 1) * 1000 + data[6] * 4;

@@ -17,8 +17,8 @@
 #include "support/linux/test_window.h"
 #include "support/med_writer.h"
 #include "support/plugin_driver.h"
-#include "support/test_events.h"
-#include "support/test_host.h"
+#include "support/sim_session.h"
+#include "support/sim_session.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/user_settings_folder.h"
@@ -66,7 +66,7 @@ struct ConfigureHook : ::testing::Test {
     void TearDown() override
     {
         user_settings.reset();
-        if (real_playback) test_host_uninstall();
+        if (real_playback) sim_session_uninstall();
         playback.thread = nullptr;
         playback.settings_changed.store(0);
         the_plugin.instance = nullptr;
@@ -252,10 +252,10 @@ TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
 {
     std::string path = scratch.file("three.mmd1");
     ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {10000, 20000, 30000})));
-    test_output_options manual;
-    manual.clock = clock_manual;
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
     manual.keep_pcm = false;
-    test_host_install(test_host_options(), manual);
+    sim_session_install(sim_session_options(), manual);
     real_playback = true;
     ASSERT_EQ(play_file(path), 0);
     ASSERT_NE(playback.thread, nullptr);
@@ -271,7 +271,7 @@ TEST_F(ConfigureHook, AConfirmedChangeReachesThePlayingFile)
     for (int round = 0; round < 20; round++)
         configure([](const headless_dialog_api* api, void* d) { api->pick(d, settings_id_interpolation, 0); },
                   press_ok);
-    test_host_uninstall();
+    sim_session_uninstall();
     real_playback = false;
     EXPECT_EQ(playback.thread, nullptr);
     EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=100\r\namiga_filter=0\r\nplay_all=1\r\n");
@@ -291,15 +291,15 @@ TEST_F(ConfigureHook, SettingsWrittenWhileTheThreadRendersReachItSafely)
     tune.echo_depth = 2;
     tune.echo_length = 80;
     ASSERT_TRUE(write_med_file(path, tune));
-    test_output_options fast;
-    fast.clock = clock_realtime;
+    sim_output_options fast;
+    fast.clock = sim_clock_realtime;
     fast.realtime_speed = 8;
     fast.capacity = 16384;
     fast.keep_pcm = false;
-    test_host_install(test_host_options(), fast);
+    sim_session_install(sim_session_options(), fast);
     real_playback = true;
     ASSERT_EQ(play_file(path), 0);
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_write) > 4; }, 5000));
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_write) > 4; }, 5000));
     for (int round = 0; round < 24; round++) {
         configure(
             [round](const headless_dialog_api* api, void* d) {
@@ -313,9 +313,9 @@ TEST_F(ConfigureHook, SettingsWrittenWhileTheThreadRendersReachItSafely)
     player_settings last = copy_current_settings();
     ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
     EXPECT_TRUE(wait_until([&] { return playback.length_ms.load() == (last.play_all ? 30000 : 10000); }, 5000));
-    int writes = test_events_count(ev_write);
-    EXPECT_TRUE(wait_until([&] { return test_events_count(ev_write) > writes; }, 5000)) << "playback stalled";
-    test_host_uninstall();
+    int writes = sim_events_count(ev_write);
+    EXPECT_TRUE(wait_until([&] { return sim_events_count(ev_write) > writes; }, 5000)) << "playback stalled";
+    sim_session_uninstall();
     real_playback = false;
     EXPECT_EQ(playback.thread, nullptr);
 }

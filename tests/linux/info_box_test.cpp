@@ -21,7 +21,7 @@
 #include "support/protracker_writer.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
-#include "support/test_host.h"
+#include "support/sim_session.h"
 #include "ui/dialog_shell.h"
 #include "ui/info_box.h"
 
@@ -113,7 +113,7 @@ struct InfoBox : ::testing::Test {
     void TearDown() override
     {
         if (faking) end_fake_playing();
-        if (real_playback) test_host_uninstall();
+        if (real_playback) sim_session_uninstall();
         set_current({1, 100, 0, 0});
         playback.song_request.store(-1);
     }
@@ -421,10 +421,10 @@ TEST_F(InfoBox, AnotherFileWhileOnePlaysIsLoadedOnItsOwn)
 TEST_F(InfoBox, ChoosingASongOfTheRealPlaybackSwitchesToIt)
 {
     std::string path = module("real.mmd1", med_design_with_song_lengths(med_format_mmd1, {60000, 60000, 60000, 60000, 60000}));
-    test_output_options manual;
-    manual.clock = clock_manual;
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
     manual.keep_pcm = false;
-    test_host_install(test_host_options(), manual);
+    sim_session_install(sim_session_options(), manual);
     real_playback = true;
     ASSERT_EQ(play_file(path), 0);
     playback.song_request.exchange(3);

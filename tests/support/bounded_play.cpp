@@ -17,7 +17,7 @@ enum { wait_limit_ms = 10000 };
 static void wait_for_frames(int64_t frames)
 {
     auto start = std::chrono::steady_clock::now();
-    while (test_output_frames_written() < frames && posted(host_message_end_of_stream) == 0) {
+    while (sim_output_frames_written() < frames && posted(host_message_end_of_stream) == 0) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(wait_limit_ms)) abort();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -25,11 +25,11 @@ static void wait_for_frames(int64_t frames)
 
 int play_bounded(const std::u16string& path, const bounded_play& how)
 {
-    test_host_options host;
+    sim_session_options host;
     host.dsp = how.dsp;
-    test_output_options output;
+    sim_output_options output;
     output.keep_pcm = false;
-    test_host_install(host, output);
+    sim_session_install(host, output);
     int played = play_hook(path.c_str());
     if (played == 0) {
         wait_for_frames(how.frames / 2);
@@ -39,6 +39,6 @@ int play_bounded(const std::u16string& path, const bounded_play& how)
         wait_for_frames(how.frames);
         stop_hook();
     }
-    test_host_uninstall();
+    sim_session_uninstall();
     return played;
 }

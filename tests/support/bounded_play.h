@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "support/test_host.h"
+#include "support/sim_session.h"
 
 struct bounded_play {
-    test_dsp_mode dsp = dsp_absent;
+    sim_dsp_mode dsp = sim_dsp_none;
     int64_t frames = 576 * 48;  // audio to render before stopping, unless the stream ends first
     int seek_ms = -1;           // a seek halfway through; -1 none
     int volume = -1;            // a volume change halfway through; -1 none

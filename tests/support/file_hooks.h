@@ -11,5 +11,5 @@ struct file_hook_answers {
     int played = -2;      // play_hook (stopped again when it started)
 };
 
-// Needs the test host installed (test_host_install) for the play hook.
+// Needs the test host installed (sim_session_install) for the play hook.
 file_hook_answers ask_file_hooks(const std::u16string& path);

@@ -17,7 +17,7 @@ int play_file(const std::string& path)
 int posted(int64_t message)
 {
     int n = 0;
-    for (const test_event& e : test_events_of(ev_post))
+    for (const sim_event& e : sim_events_of(ev_post))
         if (e.a == message) n++;
     return n;
 }
@@ -29,10 +29,10 @@ bool wait_for_end_of_stream(int timeout_ms)
 
 bool wait_for_idle_pass(int timeout_ms)
 {
-    size_t seen = test_events().size();
+    size_t seen = sim_events().size();
     return wait_until(
         [seen] {
-            auto events = test_events();
+            auto events = sim_events();
             for (size_t i = seen; i < events.size(); i++)
                 if (events[i].kind == ev_can_write && events[i].a < 4608) return true;
             return false;
@@ -42,5 +42,5 @@ bool wait_for_idle_pass(int timeout_ms)
 
 bool wait_for_flushes(int count, int timeout_ms)
 {
-    return wait_until([count] { return test_events_count(ev_flush) >= count; }, timeout_ms);
+    return wait_until([count] { return sim_events_count(ev_flush) >= count; }, timeout_ms);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/test_events.h"
+#include "support/sim_session.h"
 
 // A narrow test path as the UTF-16 path the host hands the plug-in.
 std::u16string to_u16(const std::string& path);

@@ -12,7 +12,7 @@
 #include "support/file_hooks.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
-#include "support/test_host.h"
+#include "support/sim_session.h"
 
 struct SpecialFileTest : ::testing::Test {
     std::filesystem::path folder;
@@ -20,11 +20,11 @@ struct SpecialFileTest : ::testing::Test {
     {
         folder = make_test_folder("special");
         ASSERT_FALSE(folder.empty());
-        test_host_install();
+        sim_session_install();
     }
     void TearDown() override
     {
-        test_host_uninstall();
+        sim_session_uninstall();
         remove_test_folder(folder);
     }
     // Every hook answers within five seconds, with its refusal; the title is the file part.

@@ -191,10 +191,10 @@ TEST_F(AmigaFilterPlayback, OnAndOffAreLibxmpsRenderingWithAndWithoutTheFilter)
     for (int setting : {0, 1}) {
         SCOPED_TRACE(setting ? "on" : "off");
         current_settings.amiga_filter = setting;
-        test_host_install();
+        sim_session_install();
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_end_of_stream(20000));
-        EXPECT_TRUE(test_output_pcm() == (setting ? filtered : plain));
+        EXPECT_TRUE(sim_output_pcm() == (setting ? filtered : plain));
         stop_playback();
     }
 }
@@ -234,7 +234,7 @@ TEST_F(AmigaFilterPlayback, ARepositionStartsTheFilterAfresh)
         play_seven_blocks(path);
         the_plugin.set_output_time(700);
         ASSERT_TRUE(wait_for_flushes(1));
-        after_seek[setting] = play_on(test_events_of(ev_flush)[0].frames_written, 576 * 8);
+        after_seek[setting] = play_on(sim_events_of(ev_flush)[0].frames_written, 576 * 8);
         ASSERT_EQ(after_seek[setting].size(), (size_t)576 * 8 * 2);
         stop_playback();
     }

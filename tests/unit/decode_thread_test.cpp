@@ -41,7 +41,7 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
         tune.channels = c.channels;
         std::string path = write_module("one_song.med", tune);
         store_current_settings(&c.settings);
-        test_host_install();
+        sim_session_install();
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_end_of_stream(20000));
 
@@ -51,12 +51,12 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
         expected.amiga_filter = c.settings.amiga_filter;
         std::vector<int16_t> reference = reference_render(path, expected);
         ASSERT_GE(reference.size(), (size_t)1500 * 44100 / 1000 * 2);
-        EXPECT_TRUE(test_output_pcm() == reference) << "output differs from libxmp's rendering";
+        EXPECT_TRUE(sim_output_pcm() == reference) << "output differs from libxmp's rendering";
         // Every block went out whole, after its timestamp was taken.
-        for (const test_event& e : test_events_of(ev_write)) EXPECT_EQ(e.a, 2304);
+        for (const sim_event& e : sim_events_of(ev_write)) EXPECT_EQ(e.a, 2304);
         EXPECT_EQ(posted(end_of_stream), 1);
         EXPECT_EQ(posted(title_update), 0);
-        EXPECT_EQ(test_events_count(ev_flush), 0);
+        EXPECT_EQ(sim_events_count(ev_flush), 0);
         stop_playback();
     }
 }
@@ -64,26 +64,26 @@ TEST_F(DecodeThread, OneSongPlaysToItsEndAsLibxmpRendersIt)
 TEST_F(DecodeThread, WritesVisualisesAndRendersOnlyWhenThereIsRoomForADoubledBlock)
 {
     std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd1, {500}));
-    test_host_install();
-    test_output_set_room(4607);
+    sim_session_install();
+    sim_output_set_room(4607);
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_idle_pass());
     ASSERT_TRUE(wait_for_idle_pass());
-    EXPECT_EQ(test_events_count(ev_write), 0) << "rendered with less than 4608 bytes of room";
-    test_output_set_room(4608);
+    EXPECT_EQ(sim_events_count(ev_write), 0) << "rendered with less than 4608 bytes of room";
+    sim_output_set_room(4608);
     ASSERT_TRUE(wait_for_end_of_stream(10000));
 
     // For every block: written_time, first add-PCM, second add-PCM, then the write, all on
     // the decode thread; the timestamp is the written time before the write.
-    auto events = test_events();
+    auto events = sim_events();
     std::thread::id host_thread = std::this_thread::get_id();
     int blocks = 0;
     for (size_t i = 0; i < events.size(); i++) {
         if (events[i].kind != ev_write) continue;
         ASSERT_GE(i, 3u);
-        const test_event& time = events[i - 3];
-        const test_event& first = events[i - 2];
-        const test_event& second = events[i - 1];
+        const sim_event& time = events[i - 3];
+        const sim_event& first = events[i - 2];
+        const sim_event& second = events[i - 1];
         ASSERT_EQ(time.kind, ev_written_time);
         ASSERT_EQ(first.kind, ev_add_pcm_first);
         ASSERT_EQ(second.kind, ev_add_pcm_second);
@@ -96,43 +96,43 @@ TEST_F(DecodeThread, WritesVisualisesAndRendersOnlyWhenThereIsRoomForADoubledBlo
         EXPECT_EQ(events[i].thread, first.thread);
         blocks++;
     }
-    EXPECT_EQ((int64_t)blocks * 576, test_output_frames_written());
+    EXPECT_EQ((int64_t)blocks * 576, sim_output_frames_written());
     EXPECT_GE(blocks, 500 * 44100 / 1000 / 576);
 }
 
 TEST_F(DecodeThread, EndOfStreamIsPostedOnceAfterTheOutputHasDrained)
 {
     std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {1000}));
-    test_output_options manual;
-    manual.clock = clock_manual;
-    test_host_install(test_host_options(), manual);
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
+    sim_session_install(sim_session_options(), manual);
     ASSERT_EQ(play_file(path), 0);
     // Everything is written; the thread now waits for the output to play it.
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) >= 3; }, 10000));
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_is_playing) >= 3; }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(posted(end_of_stream), 0) << "posted before the output drained";
-    int64_t written = test_output_frames_written();
-    test_output_play(written * 4 / 2);
+    int64_t written = sim_output_frames_written();
+    sim_output_play(written * 4 / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(posted(end_of_stream), 0) << "posted with half the audio unplayed";
-    test_output_play(-1);
+    sim_output_play(-1);
     ASSERT_TRUE(wait_for_end_of_stream(5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto posts = test_events_of(ev_post);
+    auto posts = sim_events_of(ev_post);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].a, end_of_stream);
     EXPECT_EQ(posts[0].b, 0);
     EXPECT_EQ(posts[0].c, 0);
     EXPECT_EQ(posts[0].output_playing, 0);
     EXPECT_NE(posts[0].thread, std::this_thread::get_id());
-    EXPECT_EQ(test_output_frames_written(), written);
+    EXPECT_EQ(sim_output_frames_written(), written);
 }
 
 TEST_F(DecodeThread, PlayAllRunsTheSongsInTurnWithoutFlushAndEndsAfterTheLast)
 {
     std::string path = three_songs();
     current_settings.play_all = 1;
-    test_host_install();
+    sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), 6000);
     ASSERT_TRUE(wait_for_end_of_stream(20000));
@@ -141,9 +141,9 @@ TEST_F(DecodeThread, PlayAllRunsTheSongsInTurnWithoutFlushAndEndsAfterTheLast)
     reference_options all;
     all.play_all = true;
     std::vector<int16_t> reference = reference_render(path, all);
-    EXPECT_TRUE(test_output_pcm() == reference) << "output differs from libxmp's rendering of every song";
-    EXPECT_EQ(test_events_count(ev_flush), 0);
-    auto posts = test_events_of(ev_post);
+    EXPECT_TRUE(sim_output_pcm() == reference) << "output differs from libxmp's rendering of every song";
+    EXPECT_EQ(sim_events_count(ev_flush), 0);
+    auto posts = sim_events_of(ev_post);
     ASSERT_EQ(posts.size(), 3u);
     EXPECT_EQ(posts[0].a, title_update);
     EXPECT_EQ(posts[0].c, host_title_update_lparam);
@@ -159,11 +159,11 @@ TEST_F(DecodeThread, PlayAllRunsTheSongsInTurnWithoutFlushAndEndsAfterTheLast)
 TEST_F(DecodeThread, WithoutPlayAllOnlyTheFirstSongPlays)
 {
     std::string path = three_songs();
-    test_host_install();
+    sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), 1000);
     ASSERT_TRUE(wait_for_end_of_stream(20000));
-    EXPECT_TRUE(test_output_pcm() == reference_render(path, reference_options()));
+    EXPECT_TRUE(sim_output_pcm() == reference_render(path, reference_options()));
     EXPECT_EQ(posted(title_update), 0);
     EXPECT_EQ(posted(end_of_stream), 1);
     EXPECT_EQ(playback.current_song.load(), 0);
@@ -185,7 +185,7 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         play_waiting(path);
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
-        auto flushes = test_events_of(ev_flush);
+        auto flushes = sim_events_of(ev_flush);
         EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_NE(flushes[0].thread, std::this_thread::get_id());
         EXPECT_EQ(playback.current_song.load(), c.song);
@@ -198,9 +198,9 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         from.seek_ms = c.offset;
         std::vector<int16_t> expected = reference_render_frames(path, from, 576 * 8);
         if (expected.empty()) {  // at the end: nothing more to play
-            test_output_set_room(-1);
+            sim_output_set_room(-1);
             ASSERT_TRUE(wait_for_end_of_stream(5000));
-            EXPECT_EQ(test_output_frames_written(), flushes[0].frames_written);
+            EXPECT_EQ(sim_output_frames_written(), flushes[0].frames_written);
         } else {
             EXPECT_TRUE(audio_after(flushes[0].frames_written, 576 * 8) == head(expected, 576 * 8));
         }
@@ -230,7 +230,7 @@ TEST_F(DecodeThread, SongRequestsStartTheSongAndFlushToItsPlace)
         playback.song_request.exchange(c.request);
         ASSERT_TRUE(wait_for_flushes(1));
         ASSERT_TRUE(wait_for_idle_pass());
-        auto flushes = test_events_of(ev_flush);
+        auto flushes = sim_events_of(ev_flush);
         ASSERT_EQ(flushes.size(), 1u);
         EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_EQ(playback.current_song.load(), c.song);
@@ -264,7 +264,7 @@ TEST_F(DecodeThread, SingleSongSeeksStayInTheCurrentSong)
     ASSERT_TRUE(wait_for_idle_pass());
     the_plugin.set_output_time(0);
     ASSERT_TRUE(wait_for_flushes(3));
-    auto flushes = test_events_of(ev_flush);
+    auto flushes = sim_events_of(ev_flush);
     EXPECT_EQ(flushes[1].a, 1500);
     EXPECT_EQ(flushes[2].a, 0);
     EXPECT_EQ(playback.current_song.load(), 1);
@@ -284,7 +284,7 @@ TEST_F(DecodeThread, SongRequestIsServedBeforeASeekTakenInTheSamePass)
     the_plugin.set_output_time(500);
     playback.song_request.exchange(2);
     ASSERT_TRUE(wait_for_flushes(2));
-    auto flushes = test_events_of(ev_flush);
+    auto flushes = sim_events_of(ev_flush);
     ASSERT_EQ(flushes.size(), 2u);
     EXPECT_EQ(flushes[0].a, 0);    // song 2 from its start
     EXPECT_EQ(flushes[1].a, 500);  // then 500 ms into it
@@ -309,7 +309,7 @@ TEST_F(DecodeThread, OnlyTheLatestOfTwoRequestsIsServed)
     playback.song_request.exchange(2);
     ASSERT_TRUE(wait_for_flushes(2));
     ASSERT_TRUE(wait_for_idle_pass());
-    auto flushes = test_events_of(ev_flush);
+    auto flushes = sim_events_of(ev_flush);
     ASSERT_EQ(flushes.size(), 2u);
     EXPECT_EQ(flushes[0].a, 3000);  // song 2
     EXPECT_EQ(flushes[1].a, 4000);  // the later seek
@@ -319,28 +319,28 @@ TEST_F(DecodeThread, OnlyTheLatestOfTwoRequestsIsServed)
 TEST_F(DecodeThread, RequestsAreServedWhilePaused)
 {
     std::string path = write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000}));
-    test_output_options manual;
-    manual.clock = clock_manual;
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
     manual.capacity = 65536;
-    test_host_install(test_host_options(), manual);
+    sim_session_install(sim_session_options(), manual);
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_idle_pass());  // the buffer is full
     the_plugin.pause();
-    test_output_play(-1);  // room enough, but paused
-    int64_t frames_paused = test_output_frames_written();
+    sim_output_play(-1);  // room enough, but paused
+    int64_t frames_paused = sim_output_frames_written();
     the_plugin.set_output_time(1500);
     ASSERT_TRUE(wait_for_flushes(1));
     EXPECT_EQ(the_plugin.is_paused(), 1);
-    EXPECT_EQ(test_events_of(ev_flush)[0].a, 1500);
+    EXPECT_EQ(sim_events_of(ev_flush)[0].a, 1500);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(test_output_frames_written(), frames_paused) << "rendered while paused";
-    auto pauses = test_events_of(ev_pause);
+    EXPECT_EQ(sim_output_frames_written(), frames_paused) << "rendered while paused";
+    auto pauses = sim_events_of(ev_pause);
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(pauses[0].a, 1);
     the_plugin.unpause();
-    ASSERT_TRUE(wait_until([&] { return test_output_frames_written() > frames_paused; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() > frames_paused; }, 5000));
     EXPECT_EQ(the_plugin.is_paused(), 0);
-    pauses = test_events_of(ev_pause);
+    pauses = sim_events_of(ev_pause);
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(pauses[1].a, 0);
 }
@@ -367,59 +367,59 @@ TEST_F(DecodeThread, HostDspDecidesWhatIsWrittenAndShown)
 {
     struct {
         const char* what;
-        test_dsp_mode mode;
-        int frames;         // dsp_fixed's result
+        sim_dsp_mode mode;
+        int frames;         // sim_dsp_fixed's result
         int write_bytes;    // size of every write; 0: nothing written
         bool shown;         // add-PCM hooks called
     } cases[] = {
-        {"doubling", dsp_double, 0, 4608, true},
-        {"300 frames", dsp_fixed, 300, 1200, false},
-        {"negative frames", dsp_fixed, -7, 0, false},
-        {"too many frames", dsp_fixed, 5000, 4608, true},
-        {"exactly 576", dsp_fixed, 576, 2304, true},
-        {"inactive", dsp_inactive, 0, 2304, true},
+        {"doubling", sim_dsp_double, 0, 4608, true},
+        {"300 frames", sim_dsp_fixed, 300, 1200, false},
+        {"negative frames", sim_dsp_fixed, -7, 0, false},
+        {"too many frames", sim_dsp_fixed, 5000, 4608, true},
+        {"exactly 576", sim_dsp_fixed, 576, 2304, true},
+        {"inactive", sim_dsp_none, 0, 2304, true},
     };
     med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {500});
     std::string path = write_module("short.med", tune);
     std::vector<int16_t> reference = reference_render(path, reference_options());
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test_host_options host;
+        sim_session_options host;
         host.dsp = c.mode;
         host.dsp_frames = c.frames;
-        test_host_install(host);
+        sim_session_install(host);
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_end_of_stream(10000));
         int blocks = (int)(reference.size() / (576 * 2));
-        auto writes = test_events_of(ev_write);
+        auto writes = sim_events_of(ev_write);
         EXPECT_EQ(writes.size(), c.write_bytes ? (size_t)blocks : 0u);
-        for (const test_event& w : writes) EXPECT_EQ(w.a, c.write_bytes);
-        EXPECT_EQ(test_events_count(ev_add_pcm_first), c.shown ? blocks : 0);
-        EXPECT_EQ(test_events_count(ev_add_pcm_second), c.shown ? blocks : 0);
-        if (c.mode != dsp_inactive) {
-            for (const test_event& d : test_events_of(ev_dsp_do_samples)) {
+        for (const sim_event& w : writes) EXPECT_EQ(w.a, c.write_bytes);
+        EXPECT_EQ(sim_events_count(ev_add_pcm_first), c.shown ? blocks : 0);
+        EXPECT_EQ(sim_events_count(ev_add_pcm_second), c.shown ? blocks : 0);
+        if (c.mode != sim_dsp_none) {
+            for (const sim_event& d : sim_events_of(ev_dsp_do_samples)) {
                 EXPECT_EQ(d.a, 576);
                 EXPECT_EQ(d.b, 16);
                 EXPECT_EQ(d.c, 2);
                 EXPECT_EQ(d.d, 44100);
             }
         } else {
-            EXPECT_EQ(test_events_count(ev_dsp_do_samples), 0);
+            EXPECT_EQ(sim_events_count(ev_dsp_do_samples), 0);
         }
-        if (c.mode == dsp_double) {
+        if (c.mode == sim_dsp_double) {
             std::vector<int16_t> doubled;
             for (size_t f = 0; f < reference.size() / 2; f++)
                 for (int twice = 0; twice < 2; twice++) {
                     doubled.push_back(reference[2 * f]);
                     doubled.push_back(reference[2 * f + 1]);
                 }
-            EXPECT_TRUE(test_output_pcm() == doubled);
+            EXPECT_TRUE(sim_output_pcm() == doubled);
         }
-        if (c.mode == dsp_fixed && c.frames == 300) {
+        if (c.mode == sim_dsp_fixed && c.frames == 300) {
             std::vector<int16_t> cut;
             for (int b = 0; b < blocks; b++)
                 cut.insert(cut.end(), reference.begin() + b * 1152, reference.begin() + b * 1152 + 600);
-            EXPECT_TRUE(test_output_pcm() == cut);
+            EXPECT_TRUE(sim_output_pcm() == cut);
         }
         stop_playback();
     }
@@ -428,31 +428,31 @@ TEST_F(DecodeThread, HostDspDecidesWhatIsWrittenAndShown)
 TEST_F(DecodeThread, StopDuringRefusedWritesGivesUpTheBlockWithoutDrainingOrPosting)
 {
     std::string path = three_songs();
-    test_host_install();
-    test_output_refuse_writes(true);
+    sim_session_install();
+    sim_output_refuse_writes(true);
     ASSERT_EQ(play_file(path), 0);
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_write_refused) >= 3; }, 5000));
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_write_refused) >= 3; }, 5000));
     auto started = std::chrono::steady_clock::now();
     stop_playback();
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_LT(took, std::chrono::milliseconds(1000));
     EXPECT_EQ(playback.thread, nullptr);
-    EXPECT_EQ(test_events_count(ev_is_playing), 0) << "a stopped thread drained";
-    EXPECT_EQ(test_events_count(ev_post), 0);
-    EXPECT_EQ(test_events_count(ev_write), 0);
+    EXPECT_EQ(sim_events_count(ev_is_playing), 0) << "a stopped thread drained";
+    EXPECT_EQ(sim_events_count(ev_post), 0);
+    EXPECT_EQ(sim_events_count(ev_write), 0);
 }
 
 TEST_F(DecodeThread, ARefusedWriteWithRoomToSpareIsRetriedAfterOneMillisecond)
 {
     std::string path = three_songs();
-    test_host_install();
-    test_output_refuse_writes(true);
+    sim_session_install();
+    sim_output_refuse_writes(true);
     ASSERT_EQ(play_file(path), 0);
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_write_refused) >= 1; }, 5000));
-    int before = test_events_count(ev_write_refused);
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_write_refused) >= 1; }, 5000));
+    int before = sim_events_count(ev_write_refused);
     auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int retries = test_events_count(ev_write_refused) - before;
+    int retries = sim_events_count(ev_write_refused) - before;
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     stop_playback();
     // 1-ms waits give close to one retry a millisecond; 10-ms waits can never give more than
@@ -463,29 +463,28 @@ TEST_F(DecodeThread, ARefusedWriteWithRoomToSpareIsRetriedAfterOneMillisecond)
 TEST_F(DecodeThread, PlaysWithoutAnyOptionalHostService)
 {
     std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {300}));
-    test_host_options bare;
+    sim_session_options bare;
     bare.main_window = false;
-    bare.vis_hooks = false;
-    bare.set_info = false;
-    test_host_install(bare);
+    bare.bare = true;
+    sim_session_install(bare);
     ASSERT_EQ(play_file(path), 0);
     // The end phase asks the output once it is drained, then the thread returns.
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) > 0; }, 10000));
-    EXPECT_TRUE(test_output_pcm() == reference_render(path, reference_options()));
-    EXPECT_EQ(test_events_count(ev_post), 0);
-    EXPECT_EQ(test_events_count(ev_add_pcm_first), 0);
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_is_playing) > 0; }, 10000));
+    EXPECT_TRUE(sim_output_pcm() == reference_render(path, reference_options()));
+    EXPECT_EQ(sim_events_count(ev_post), 0);
+    EXPECT_EQ(sim_events_count(ev_add_pcm_first), 0);
 }
 
 TEST_F(DecodeThread, ThreadStartedWithTheStopFlagSetReturnsAtOnce)
 {
-    test_host_install();
+    sim_session_install();
     decode_session* session = decode_session_create();
     ASSERT_NE(session, nullptr);
     decode_session_release(session);  // the thread is the one owner left
     playback.stop_flag.exchange(1);
     EXPECT_EQ(decode_thread(session), 0);
     playback.stop_flag.exchange(0);
-    EXPECT_TRUE(test_events().empty());
+    EXPECT_TRUE(sim_events().empty());
     EXPECT_EQ(decode_sessions_alive(), 0) << "the thread did not release its session";
 }
 
@@ -493,7 +492,7 @@ TEST_F(DecodeThread, ThreadStartedWithTheStopFlagSetReturnsAtOnce)
 // The audio from `from` to the end of what was written.
 std::vector<int16_t> pcm_from(int64_t from)
 {
-    std::vector<int16_t> pcm = test_output_pcm();
+    std::vector<int16_t> pcm = sim_output_pcm();
     if ((int64_t)pcm.size() < from * 2) return {};
     return std::vector<int16_t>(pcm.begin() + from * 2, pcm.end());
 }
@@ -519,9 +518,9 @@ TEST_F(DecodeThread, ASeekLandsOnTheTimeAskedForToTheFrame)
         play_waiting(path);
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
-        test_output_set_room(-1);
+        sim_output_set_room(-1);
         ASSERT_TRUE(wait_for_end_of_stream(10000));
-        auto flushes = test_events_of(ev_flush);
+        auto flushes = sim_events_of(ev_flush);
         ASSERT_EQ(flushes.size(), 1u);
         EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_EQ(playback.current_song.load(), c.song);
@@ -556,18 +555,18 @@ TEST_F(DecodeThread, TheEchoStartsEmptyAtASeekAndAtASongRequest)
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The output holds about 0.37 s: the thread renders that much, echo and all, and waits.
-        test_output_options manual;
-        manual.clock = clock_manual;
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
         manual.capacity = 65536;
-        test_host_install(test_host_options(), manual);
+        sim_session_install(sim_session_options(), manual);
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_idle_pass());
-        ASSERT_GT(test_output_frames_written(), 576 * 20);
+        ASSERT_GT(sim_output_frames_written(), 576 * 20);
         if (c.seek >= 0) the_plugin.set_output_time(c.seek);
         if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
         ASSERT_TRUE(wait_for_flushes(1));
-        int64_t from = test_events_of(ev_flush)[0].frames_written;
-        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= from + 576 * 20; }, 5000));
+        int64_t from = sim_events_of(ev_flush)[0].frames_written;
+        ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= from + 576 * 20; }, 5000));
 
         reference_options expected;
         expected.echo_type = 1;
@@ -586,11 +585,11 @@ TEST_F(DecodeThread, TheEchoStartsEmptyAtASeekAndAtASongRequest)
 TEST_F(DecodeThread, StopDuringTheFinalDrainReturnsAtOnceWithoutEndOfStream)
 {
     std::string path = write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {500}));
-    test_output_options manual;
-    manual.clock = clock_manual;  // nothing plays: the drain lasts until the stop
-    test_host_install(test_host_options(), manual);
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;  // nothing plays: the drain lasts until the stop
+    sim_session_install(sim_session_options(), manual);
     ASSERT_EQ(play_file(path), 0);
-    ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) >= 3; }, 10000));
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_is_playing) >= 3; }, 10000));
     auto started = std::chrono::steady_clock::now();
     stop_playback();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
@@ -613,14 +612,14 @@ TEST_F(DecodeThread, RequestsAtTheEndOfTheSongAreServedAndTheEndIsReportedAgain)
     std::string path = three_songs();
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test_output_options manual;
-        manual.clock = clock_manual;
-        test_host_install(test_host_options(), manual);
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
+        sim_session_install(sim_session_options(), manual);
         ASSERT_EQ(play_file(path), 0);
-        ASSERT_TRUE(wait_until([] { return test_events_count(ev_is_playing) >= 2; }, 10000));
+        ASSERT_TRUE(wait_until([] { return sim_events_count(ev_is_playing) >= 2; }, 10000));
         int ends_before = 0;
         if (c.after_the_end) {
-            test_output_play(-1);
+            sim_output_play(-1);
             ASSERT_TRUE(wait_for_end_of_stream(5000));
             ends_before = 1;
         }
@@ -628,16 +627,16 @@ TEST_F(DecodeThread, RequestsAtTheEndOfTheSongAreServedAndTheEndIsReportedAgain)
         if (c.seek >= 0) the_plugin.set_output_time(c.seek);
         if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
         ASSERT_TRUE(wait_for_flushes(1)) << "the request was not served";
-        auto flush = test_events_of(ev_flush)[0];
+        auto flush = sim_events_of(ev_flush)[0];
         EXPECT_EQ(flush.a, c.flush);
         EXPECT_EQ(playback.current_song.load(), c.song);
         EXPECT_EQ(the_plugin.length(), c.length);
         // The new end is reported once, when the output has played it.
-        int polls = test_events_count(ev_is_playing);
-        ASSERT_TRUE(wait_until([&] { return test_events_count(ev_is_playing) >= polls + 2; }, 10000));
+        int polls = sim_events_count(ev_is_playing);
+        ASSERT_TRUE(wait_until([&] { return sim_events_count(ev_is_playing) >= polls + 2; }, 10000));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(posted(end_of_stream), ends_before) << "reported before the new end was played";
-        test_output_play(-1);
+        sim_output_play(-1);
         ASSERT_TRUE(wait_until([&] { return posted(end_of_stream) == ends_before + 1; }, 5000));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(posted(end_of_stream), ends_before + 1);
@@ -669,18 +668,18 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         current_settings.play_all = c.play_all_before;
-        test_output_options manual;
-        manual.clock = clock_manual;
-        test_host_install(test_host_options(), manual);
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
+        sim_session_install(sim_session_options(), manual);
         ASSERT_EQ(play_file(path), 0);
         playback.song_request.exchange(1);
         ASSERT_TRUE(wait_for_flushes(1));
-        test_event request = test_events_of(ev_flush)[0];
+        sim_event request = sim_events_of(ev_flush)[0];
         int32_t song_start = (int32_t)request.a;
         int64_t heard_frames = (int64_t)c.heard_in_song * 441 / 10;
-        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= request.frames_written + heard_frames; },
+        ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= request.frames_written + heard_frames; },
                                5000));
-        test_output_play(heard_frames * 4);
+        sim_output_play(heard_frames * 4);
         ASSERT_EQ(the_plugin.output_time(), song_start + c.heard_in_song);
 
         player_settings changed = copy_current_settings();
@@ -688,13 +687,13 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
         store_current_settings(&changed);
         playback.settings_changed.exchange(1);
         ASSERT_TRUE(wait_for_flushes(2));
-        auto flush = test_events_of(ev_flush)[1];
+        auto flush = sim_events_of(ev_flush)[1];
         EXPECT_EQ(flush.a, c.clock_after);
         EXPECT_EQ(the_plugin.output_time(), c.clock_after);
         EXPECT_TRUE(wait_until([&] { return the_plugin.length() == c.length_after; }, 5000));
 
         // The music goes on from the moment the listener had reached.
-        ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= flush.frames_written + 576 * 8; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= flush.frames_written + 576 * 8; }, 5000));
         reference_options from;
         from.start_song = 1;
         from.seek_ms = c.heard_in_song;
@@ -716,7 +715,7 @@ TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
     std::string path = file("no_orders.mmd1");
     ASSERT_TRUE(write_bytes_file(path, bytes));
 
-    test_host_install();
+    sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), -1000) << "a length of 0 is shown as unknown";
     ASSERT_TRUE(wait_for_end_of_stream(5000));
@@ -727,7 +726,7 @@ TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
         EXPECT_EQ(the_plugin.output_time(), 0) << "seek to " << seek;
     }
     EXPECT_EQ(posted(end_of_stream), 1) << "one end reached, one end reported";
-    EXPECT_EQ(test_events_count(ev_flush), 0) << "a seek that moves nothing flushes nothing";
+    EXPECT_EQ(sim_events_count(ev_flush), 0) << "a seek that moves nothing flushes nothing";
     stop_playback();
 }
 
@@ -735,15 +734,15 @@ TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
 // largest time the player can take instead of wrapping.
 TEST_F(DecodeThread, ClockOverSongsLongerThanTwoToThe31MsStopsAtTheLargestTime)
 {
-    test_output_options manual;
-    manual.clock = clock_manual;
-    test_host_install(test_host_options(), manual);
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
+    sim_session_install(sim_session_options(), manual);
     ASSERT_EQ(play_file(three_songs()), 0);
     playback.song_request.exchange(2);
     ASSERT_TRUE(wait_for_flushes(1));
-    int64_t from = test_events_of(ev_flush)[0].frames_written;
-    ASSERT_TRUE(wait_until([&] { return test_output_frames_written() >= from + 22050; }, 5000));
-    test_output_play(22050 * 4);
+    int64_t from = sim_events_of(ev_flush)[0].frames_written;
+    ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= from + 22050; }, 5000));
+    sim_output_play(22050 * 4);
     ASSERT_EQ(the_plugin.output_time(), 500);
     // The thread reads the song table only to serve a request, and takes the one below after
     // the table has changed.
@@ -754,7 +753,7 @@ TEST_F(DecodeThread, ClockOverSongsLongerThanTwoToThe31MsStopsAtTheLargestTime)
     store_current_settings(&changed);
     playback.settings_changed.exchange(1);
     ASSERT_TRUE(wait_for_flushes(2));
-    EXPECT_EQ(test_events_of(ev_flush)[1].a, INT32_MAX);
+    EXPECT_EQ(sim_events_of(ev_flush)[1].a, INT32_MAX);
     stop_playback();
 }
 
@@ -774,9 +773,9 @@ TEST_F(DecodeThread, StopEndsASeekThatIsStillDroppingFrames)
     }
     tune.song_notes = {cells};
     std::string path = write_module("long_order.med", tune);
-    test_output_options manual;
-    manual.clock = clock_manual;
-    test_host_install(test_host_options(), manual);
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
+    sim_session_install(sim_session_options(), manual);
     ASSERT_EQ(play_file(path), 0);
     ASSERT_EQ(the_plugin.length(), 1024000);
     ASSERT_TRUE(wait_for_idle_pass());
@@ -785,7 +784,7 @@ TEST_F(DecodeThread, StopEndsASeekThatIsStillDroppingFrames)
     stop_playback_wait_ms = 500;  // dropping the 1000 s takes seconds; one block, a millisecond
     stop_playback();
     EXPECT_EQ(decode_sessions_alive(), 0) << "stop gave up on a thread still dropping frames";
-    EXPECT_EQ(test_events_count(ev_flush), 0) << "the stopped seek went on to flush";
+    EXPECT_EQ(sim_events_count(ev_flush), 0) << "the stopped seek went on to flush";
 }
 
 // stop_playback gives up a thread held in a host call; once released, the thread takes no
@@ -794,7 +793,7 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
 {
     struct {
         const char* what;
-        test_event_kind held;
+        sim_event_kind held;
     } cases[] = {
         {"held in the flush of a seek", ev_flush},
         {"held in can_write", ev_can_write},
@@ -803,16 +802,16 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         stop_playback_wait_ms = 200;
-        test_output_options manual;
-        manual.clock = clock_manual;
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
         manual.capacity = 65536;
-        test_host_install(test_host_options(), manual);
+        sim_session_install(sim_session_options(), manual);
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_idle_pass());
-        test_output_hold_next(c.held);
+        sim_output_hold_next(c.held);
         if (c.held == ev_flush) the_plugin.set_output_time(3000);
-        ASSERT_TRUE(wait_until([] { return test_output_write_is_held(); }, 5000));
-        std::thread::id given_up = test_events_of(ev_can_write).back().thread;
+        ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+        std::thread::id given_up = sim_events_of(ev_can_write).back().thread;
 
         auto started = std::chrono::steady_clock::now();
         stop_playback();
@@ -823,9 +822,9 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
         playback.seek_request.exchange(1000);
         playback.song_request.exchange(0);
         playback.settings_changed.exchange(1);
-        size_t before_release = test_events().size();
-        test_output_play(-1);  // room again: a thread that went on would render and write
-        test_output_release_writes();
+        size_t before_release = sim_events().size();
+        sim_output_play(-1);  // room again: a thread that went on would render and write
+        sim_output_release_held();
         ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 0; }, 5000)) << "it never ended";
 
         EXPECT_EQ(playback.seek_request.load(), 1000);
@@ -833,7 +832,7 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
         EXPECT_EQ(playback.settings_changed.load(), 1);
         EXPECT_EQ(playback.length_ms.load(), 0);
         EXPECT_EQ(playback.current_song.load(), 0);
-        auto events = test_events();
+        auto events = sim_events();
         int calls = 0;
         for (size_t i = before_release; i < events.size(); i++)
             if (events[i].thread == given_up) {

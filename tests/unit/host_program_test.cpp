@@ -246,6 +246,18 @@ TEST_F(host_program, record_shows_the_record_and_claims_files_by_content)
     for (const std::string& path : claimed) EXPECT_TRUE(has_line(r.out, path + "\tclaimed")) << path;
 }
 
+TEST_F(host_program, a_plugin_file_not_named_in_underscore_is_not_loaded)
+{
+    fs::path renamed = folder / fs::path(plugin).filename().string().substr(3);  // without in_
+    std::error_code error;
+    fs::copy_file(plugin, renamed, error);
+    ASSERT_FALSE(error) << error.message();
+    process_result r = run_process({VELLOQ_HOST_FILE, "--plugin", renamed.string(), "record"}, folder.string());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("named in_*"), std::string::npos) << r.err;
+    EXPECT_EQ(after(r.out, "version: "), "<none>") << "the record was read";
+}
+
 TEST_F(host_program, record_claims_every_corpus_module_and_no_other_format)
 {
     fs::path corpus = VELLOQ_CORPUS_DIR;
@@ -398,6 +410,8 @@ TEST_P(host_play, records_exactly_what_libxmp_renders)
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
     EXPECT_EQ(after(r.out, "title: "), "Plain (0:01, 1500 ms)");
+    EXPECT_EQ(after(r.out, "length: "), "0:01 (1500 ms, shown as 1 s)");
+    EXPECT_EQ(after(r.out, "after stop: "), "Plain (0:01, 1500 ms)") << "the playlist's entry once stopped";
     EXPECT_EQ(after(r.out, "end-of-stream messages: "), "1");
     EXPECT_NE(after(r.out, "output: opened 1, closed 1, "), "<none>") << r.out;
     EXPECT_EQ(after(r.out, "set-info: "), "1 calls, 1411 kbit/s, 44 kHz, 2, 1");
@@ -661,9 +675,9 @@ TEST_F(host_program, seek_to_the_start_of_an_order_records_from_there)
     expect_recording_from(r, tune, out, 4000, 10000);
 }
 
-TEST_F(host_program, seek_in_the_middle_of_a_long_block_records_from_that_time)
+// One block of 64 rows at 6 ticks and 125 BPM: 7680 ms in one order, a new note on every row.
+med_module_design long_block_plan(void)
 {
-    // One block of 64 rows at 6 ticks and 125 BPM: 7680 ms, a new note on every row.
     med_module_design plan = song_lengths(med_format_mmd1, {1000}, "Long block");
     plan.tempo = 125;
     plan.ticks_per_row = 6;
@@ -675,12 +689,41 @@ TEST_F(host_program, seek_in_the_middle_of_a_long_block_records_from_that_time)
         cells[(size_t)row * plan.channels].instrument = 1;
     }
     plan.song_notes = {cells};
-    std::string tune = module("long-block.mmd1", plan);
+    return plan;
+}
+
+TEST_F(host_program, seek_in_the_middle_of_a_long_block_records_from_that_time)
+{
+    std::string tune = module("long-block.mmd1", long_block_plan());
     for (int seek_ms : {5000, 1234}) {
         SCOPED_TRACE(seek_ms);
         std::string out = wav_path("long-block-" + std::to_string(seek_ms) + ".wav");
         process_result r = host({"play", tune, "--out", out, "--seek", std::to_string(seek_ms)});
         expect_recording_from(r, tune, out, seek_ms, 7680);
+    }
+}
+
+// Nothing the plug-in wrote before the seek was served reaches the recording: its first frame
+// is the one a whole rendering has at the time sought.
+TEST_F(host_program, seek_records_from_exactly_the_frame_a_whole_rendering_has_there)
+{
+    std::string tune = module("long-block.mmd1", long_block_plan());
+    std::vector<int16_t> whole = reference_render(tune, reference_options());
+    for (int seek_ms : {5000, 1234, 7}) {
+        SCOPED_TRACE(seek_ms);
+        std::string out = wav_path("exact-" + std::to_string(seek_ms) + ".wav");
+        process_result r = host({"play", tune, "--out", out, "--seek", std::to_string(seek_ms)});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        size_t first = (size_t)seek_ms * 44100 / 1000;
+        std::vector<int16_t> expected(whole.begin() + (ptrdiff_t)first * 2, whole.end());
+        EXPECT_NEAR((double)wav.pcm.size(), (double)expected.size(), 576 * 2) << difference(wav.pcm, expected);
+        size_t n = wav.pcm.size() < expected.size() ? wav.pcm.size() : expected.size();
+        ASSERT_GT(n, 44100u);
+        EXPECT_TRUE(std::equal(wav.pcm.begin(), wav.pcm.begin() + (ptrdiff_t)n, expected.begin()))
+            << difference(std::vector<int16_t>(wav.pcm.begin(), wav.pcm.begin() + (ptrdiff_t)n),
+                          std::vector<int16_t>(expected.begin(), expected.begin() + (ptrdiff_t)n));
     }
 }
 

@@ -55,7 +55,7 @@ void expect_idle(void)
     EXPECT_EQ(playback.stop_flag.load(), 0);
     EXPECT_EQ(playback.pause_flag.load(), 0);
     EXPECT_EQ(decode_sessions_alive(), 0);
-    EXPECT_FALSE(test_output_is_open());
+    EXPECT_FALSE(sim_output_is_open());
 }
 
 TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
@@ -63,19 +63,19 @@ TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
     med_module_design tune = med_design_with_song_lengths(med_format_mmd1, {1000, 2000});
     tune.name = "Ordered";
     std::string path = write_module("ordered.mmd1", tune);
-    test_host_install();
+    sim_session_install();
     the_plugin.set_volume(100);
     the_plugin.set_pan(-20);
     the_plugin.pause();  // the next play clears it
-    test_events_clear();
-    test_output_set_room(0);
+    sim_events_clear();
+    sim_output_set_room(0);
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_idle_pass());
 
-    auto events = test_events();
+    auto events = sim_events();
     std::thread::id host_thread = std::this_thread::get_id();
     ASSERT_GE(events.size(), 7u);
-    const test_event_kind order[] = {ev_vis_deinit, ev_open, ev_set_volume, ev_set_pan,
+    const sim_event_kind order[] = {ev_vis_deinit, ev_open, ev_set_volume, ev_set_pan,
                                      ev_vis_init, ev_vis_set_info, ev_set_info};
     for (size_t i = 0; i < 7; i++) {
         EXPECT_EQ(events[i].kind, order[i]) << "event " << i;
@@ -115,13 +115,13 @@ TEST_F(PlayStop, EmptyOrNullPathIsRefusedAndTheFilePlayingGoesOn)
     play_waiting(path);
     platform_thread* thread = playback.thread;
     xmp_context context = playback.context;
-    test_events_clear();
+    sim_events_clear();
     EXPECT_EQ(the_plugin.play(u""), -1);
     EXPECT_EQ(the_plugin.play(nullptr), -1);
     EXPECT_EQ(playback.thread, thread);
     EXPECT_EQ(playback.context, context);
-    EXPECT_EQ(test_events_count(ev_close), 0);
-    EXPECT_EQ(test_events_count(ev_vis_deinit), 0);
+    EXPECT_EQ(sim_events_count(ev_close), 0);
+    EXPECT_EQ(sim_events_count(ev_vis_deinit), 0);
     ASSERT_TRUE(wait_for_idle_pass()) << "the thread no longer runs";
 }
 
@@ -152,17 +152,17 @@ TEST_F(PlayStop, EveryFailureReleasesWhatWasTaken)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test_host_options host;
+        sim_session_options host;
         host.output = c.output;
-        test_output_options output;
-        output.latency = c.latency;
-        test_host_install(host, output);
+        sim_output_options output;
+        output.latency_ms = c.latency;
+        sim_session_install(host, output);
         EXPECT_EQ(play_file(c.path), -1);
         expect_idle();
-        EXPECT_EQ(test_events_count(ev_open), c.opens);
-        EXPECT_EQ(test_events_count(ev_close), 0) << "closed an output that never opened";
-        EXPECT_EQ(test_events_count(ev_vis_init), 0);
-        EXPECT_EQ(test_events_count(ev_write), 0);
+        EXPECT_EQ(sim_events_count(ev_open), c.opens);
+        EXPECT_EQ(sim_events_count(ev_close), 0) << "closed an output that never opened";
+        EXPECT_EQ(sim_events_count(ev_vis_init), 0);
+        EXPECT_EQ(sim_events_count(ev_write), 0);
     }
 }
 
@@ -171,12 +171,12 @@ TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
     std::string first = three_songs();
     std::string second = write_module("second.med", med_design_with_song_lengths(med_format_mmd0, {2000}));
     play_waiting(first);
-    std::thread::id first_thread = test_events_of(ev_can_write).back().thread;
-    test_events_clear();
+    std::thread::id first_thread = sim_events_of(ev_can_write).back().thread;
+    sim_events_clear();
     ASSERT_EQ(play_file(second), 0);
     ASSERT_TRUE(wait_for_idle_pass());
 
-    auto events = test_events();
+    auto events = sim_events();
     int close_at = last_event(events, ev_close);
     ASSERT_GE(close_at, 0);
     int deinit_at = -1, open_at = -1;
@@ -186,7 +186,7 @@ TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
     }
     EXPECT_LT(close_at, deinit_at);
     EXPECT_LT(deinit_at, open_at);
-    EXPECT_EQ(test_events_count(ev_close), 1);
+    EXPECT_EQ(sim_events_count(ev_close), 1);
     // Between the close and the new open only the host's thread acts: the first thread has
     // ended (a new thread may reuse its identifier later).
     for (int i = close_at; i <= open_at; i++)
@@ -212,13 +212,13 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
     the_plugin.set_volume(77);
     the_plugin.set_pan(33);
     the_plugin.set_output_time(400);
-    test_events_clear();
+    sim_events_clear();
     the_plugin.stop();
     expect_idle();
     EXPECT_EQ(playback.volume, 77);
     EXPECT_EQ(playback.pan, 33);
-    EXPECT_EQ(test_events_count(ev_close), 1);
-    EXPECT_EQ(test_events_count(ev_vis_deinit), 1);
+    EXPECT_EQ(sim_events_count(ev_close), 1);
+    EXPECT_EQ(sim_events_count(ev_vis_deinit), 1);
 
     playback.settings_changed.exchange(1);
     the_plugin.stop();
@@ -226,10 +226,10 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
     playback.settings_changed.exchange(0);
 
     // The next play hands the remembered volume and pan to the new output.
-    test_events_clear();
+    sim_events_clear();
     ASSERT_EQ(play_file(path), 0);
-    auto volumes = test_events_of(ev_set_volume);
-    auto pans = test_events_of(ev_set_pan);
+    auto volumes = sim_events_of(ev_set_volume);
+    auto pans = sim_events_of(ev_set_pan);
     ASSERT_EQ(volumes.size(), 1u);
     ASSERT_EQ(pans.size(), 1u);
     EXPECT_EQ(volumes[0].a, 77);
@@ -263,11 +263,11 @@ TEST_F(PlayStop, AfterAStopANullPathDescribesTheFileAsItWasLastShown)
 
 TEST_F(PlayStop, StopWithNothingPlayingOnlyDeinitialisesTheVisualisation)
 {
-    test_host_install();
+    sim_session_install();
     the_plugin.stop();
-    EXPECT_EQ(test_events_count(ev_vis_deinit), 1);
-    EXPECT_EQ(test_events_count(ev_close), 0);
-    EXPECT_EQ(test_events().size(), 1u);
+    EXPECT_EQ(sim_events_count(ev_vis_deinit), 1);
+    EXPECT_EQ(sim_events_count(ev_close), 0);
+    EXPECT_EQ(sim_events().size(), 1u);
     expect_idle();
 }
 
@@ -526,7 +526,7 @@ TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
     tune.track_pan_values = {-16, 16, 0, 8};
     std::string path = write_module("cross.mmd3", tune);
     current_settings.play_all = 1;
-    test_host_install();
+    sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_end_of_stream(20000));
     reference_options expected;
@@ -538,7 +538,7 @@ TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
     reference_options dry = expected;
     dry.echo_type = 0;
     ASSERT_FALSE(reference == reference_render(path, dry)) << "the echo changes nothing in this fixture";
-    EXPECT_TRUE(test_output_pcm() == reference);
+    EXPECT_TRUE(sim_output_pcm() == reference);
 }
 
 // The decode thread is stuck in a write that outlasts stop_playback's wait: stop gives it up,
@@ -554,11 +554,11 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
     std::string next_file = write_module("next.med", med_design_with_song_lengths(med_format_mmd0, {500}));
 
     stop_playback_wait_ms = 300;
-    test_host_install();
-    test_output_hold_next_write();
+    sim_session_install();
+    sim_output_hold_next(ev_write);
     ASSERT_EQ(play_file(stuck_file), 0);
-    ASSERT_TRUE(wait_until([] { return test_output_write_is_held(); }, 5000));
-    std::thread::id stuck_thread = test_events_of(ev_can_write).back().thread;
+    ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+    std::thread::id stuck_thread = sim_events_of(ev_can_write).back().thread;
     xmp_context stuck_context = playback.context;
 
     auto started = std::chrono::steady_clock::now();
@@ -569,18 +569,18 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
     EXPECT_EQ(playback.context, nullptr);
     EXPECT_EQ(playback.echo, nullptr);
     EXPECT_EQ(playback.thread, nullptr);
-    EXPECT_FALSE(test_output_is_open());
+    EXPECT_FALSE(sim_output_is_open());
     EXPECT_EQ(decode_sessions_alive(), 1) << "the stuck thread's resources are its own now";
 
     ASSERT_EQ(play_file(next_file), 0);
     EXPECT_NE(playback.context, stuck_context);
     ASSERT_TRUE(wait_for_end_of_stream(10000)) << "the next file did not play";
     EXPECT_EQ(decode_sessions_alive(), 2);
-    size_t before_release = test_events().size();
+    size_t before_release = sim_events().size();
 
-    test_output_release_writes();
+    sim_output_release_held();
     ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 1; }, 5000)) << "the stuck thread never ended";
-    auto events = test_events();
+    auto events = sim_events();
     int stuck_calls = 0;
     for (size_t i = before_release; i < events.size(); i++) {
         if (events[i].thread != stuck_thread) continue;
@@ -588,7 +588,7 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
         EXPECT_EQ(events[i].kind, ev_write) << "the given-up thread went on after its write";
     }
     EXPECT_LE(stuck_calls, 1);
-    for (const test_event& e : events) {
+    for (const sim_event& e : events) {
         if (e.kind == ev_post) {
             EXPECT_NE(e.thread, stuck_thread);
         }

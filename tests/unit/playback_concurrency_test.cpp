@@ -25,14 +25,14 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
         three_songs(med_format_mmd3),
         write_module("short.med", med_design_with_song_lengths(med_format_mmd0, {300})),
     };
-    test_output_options clock;
-    clock.clock = clock_realtime;
+    sim_output_options clock;
+    clock.clock = sim_clock_realtime;
     clock.realtime_speed = 8;
     clock.capacity = 16384;
     clock.keep_pcm = false;
-    test_host_options host;
-    host.dsp = dsp_identity;
-    test_host_install(host, clock);
+    sim_session_options host;
+    host.dsp = sim_dsp_identity;
+    sim_session_install(host, clock);
 
     std::mt19937 random(20240611);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -83,14 +83,14 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
         }
     }
     the_plugin.stop();
-    size_t after_stop = test_events().size();
+    size_t after_stop = sim_events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(test_events().size(), after_stop) << "a decode thread acted after the last stop";
+    EXPECT_EQ(sim_events().size(), after_stop) << "a decode thread acted after the last stop";
     EXPECT_EQ(decode_sessions_alive(), 0);
     EXPECT_LT(longest_stop, std::chrono::seconds(2)) << "a stop or play waited long for the thread";
-    EXPECT_GT(test_events_count(ev_write), 0) << "nothing was ever played";
-    printf("%d plays, %d stops, %d writes, %d flushes, %d posts\n", plays, stops, test_events_count(ev_write),
-           test_events_count(ev_flush), test_events_count(ev_post));
+    EXPECT_GT(sim_events_count(ev_write), 0) << "nothing was ever played";
+    printf("%d plays, %d stops, %d writes, %d flushes, %d posts\n", plays, stops, sim_events_count(ev_write),
+           sim_events_count(ev_flush), sim_events_count(ev_post));
 }
 
 TEST_F(PlaybackConcurrency, EndOfStreamRacesAgainstStop)
@@ -98,12 +98,12 @@ TEST_F(PlaybackConcurrency, EndOfStreamRacesAgainstStop)
     // Short files that end while the host stops them: at most one end-of-stream message per
     // playback, none after the stop.
     std::string path = write_module("tiny.med", med_design_with_song_lengths(med_format_mmd0, {100}));
-    test_output_options fast;
+    sim_output_options fast;
     fast.keep_pcm = false;
-    test_host_install(test_host_options(), fast);
+    sim_session_install(sim_session_options(), fast);
     std::mt19937 random(7);
     for (int round = 0; round < 60; round++) {
-        test_events_clear();
+        sim_events_clear();
         ASSERT_EQ(play_file(path), 0);
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         the_plugin.stop();

@@ -16,7 +16,7 @@
 #include "playback/play_stop.h"
 #include "support/plugin_driver.h"
 #include "support/reference_render.h"
-#include "support/test_host.h"
+#include "support/sim_session.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<std::string> files_in(const std::string& folder)
 
 class PlaybackCorpus : public ::testing::Test {
 protected:
-    void TearDown() override { test_host_uninstall(); }
+    void TearDown() override { sim_session_uninstall(); }
 };
 
 TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
@@ -48,14 +48,14 @@ TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_folder("med");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        test_output_options fast;
-        fast.clock = clock_instant;
-        test_host_install(test_host_options(), fast);
+        sim_output_options fast;
+        fast.clock = sim_clock_instant;
+        sim_session_install(sim_session_options(), fast);
         int started = play_file(file);
         ASSERT_EQ(started, 0);
         ASSERT_TRUE(wait_for_end_of_stream(120000)) << "no end of stream";
         EXPECT_EQ(posted(host_message_end_of_stream), 1);
-        std::vector<int16_t> pcm = test_output_pcm();
+        std::vector<int16_t> pcm = sim_output_pcm();
         EXPECT_GT(pcm.size(), 0u);
 
         med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
@@ -80,10 +80,10 @@ TEST_F(PlaybackCorpus, DamagedModulesPlayToTheirEndOrAreRefused)
     int played = 0, refused = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        test_output_options fast;
-        fast.clock = clock_instant;
+        sim_output_options fast;
+        fast.clock = sim_clock_instant;
         fast.keep_pcm = false;
-        test_host_install(test_host_options(), fast);
+        sim_session_install(sim_session_options(), fast);
         if (play_file(file) == 0) {
             played++;
             EXPECT_TRUE(wait_for_end_of_stream(120000)) << "no end of stream";
@@ -91,7 +91,7 @@ TEST_F(PlaybackCorpus, DamagedModulesPlayToTheirEndOrAreRefused)
             refused++;
             EXPECT_EQ(playback.context, nullptr);
             EXPECT_EQ(playback.thread, nullptr);
-            EXPECT_FALSE(test_output_is_open());
+            EXPECT_FALSE(sim_output_is_open());
         }
         stop_playback();
         EXPECT_EQ(decode_sessions_alive(), 0);
@@ -105,9 +105,9 @@ TEST_F(PlaybackCorpus, ModulesOfOtherFormatsAreRefused)
     if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus_folder("other");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        test_host_install();
+        sim_session_install();
         EXPECT_EQ(play_file(file), -1);
-        EXPECT_EQ(test_events_count(ev_open), 0);
+        EXPECT_EQ(sim_events_count(ev_open), 0);
         EXPECT_EQ(playback.context, nullptr);
     }
 }

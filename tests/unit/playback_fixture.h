@@ -11,7 +11,7 @@
 #include "support/plugin_driver.h"
 #include "support/reference_render.h"
 #include "support/test_folder.h"
-#include "support/test_host.h"
+#include "support/sim_session.h"
 #include "playback/play_stop.h"
 
 class PlaybackFixture : public ::testing::Test {
@@ -32,8 +32,8 @@ protected:
     med_module_design one_block_songs(med_format format, const std::vector<int>& lengths_ms);
     // Plays with the output reporting no room, so the decode thread waits at the top of its
     // loop; returns once it has done so.
-    void play_waiting(const std::string& path, const test_host_options& host = test_host_options(),
-                      const test_output_options& output = test_output_options());
+    void play_waiting(const std::string& path, const sim_session_options& host = sim_session_options(),
+                      const sim_output_options& output = sim_output_options());
     // Lets the output take audio again and waits until it holds `frames` frames past `from`;
     // returns those samples.
     std::vector<int16_t> audio_after(int64_t from, int64_t frames);
@@ -54,7 +54,7 @@ inline void PlaybackFixture::SetUp()
 
 inline void PlaybackFixture::TearDown()
 {
-    test_host_uninstall();
+    sim_session_uninstall();
     store_current_settings(&saved_settings);
     stop_playback_wait_ms = 10000;
     if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
@@ -92,52 +92,52 @@ inline med_module_design PlaybackFixture::one_block_songs(med_format format, con
     return tune;
 }
 
-inline void PlaybackFixture::play_waiting(const std::string& path, const test_host_options& host,
-                                   const test_output_options& output)
+inline void PlaybackFixture::play_waiting(const std::string& path, const sim_session_options& host,
+                                   const sim_output_options& output)
 {
-    test_host_install(host, output);
-    test_output_set_room(0);
+    sim_session_install(host, output);
+    sim_output_set_room(0);
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_idle_pass());
 }
 
 inline std::vector<int16_t> PlaybackFixture::audio_after(int64_t from, int64_t frames)
 {
-    test_output_set_room(-1);
-    EXPECT_TRUE(wait_until([&] { return test_output_frames_written() >= from + frames; }, 10000))
+    sim_output_set_room(-1);
+    EXPECT_TRUE(wait_until([&] { return sim_output_frames_written() >= from + frames; }, 10000))
         << "the output got no audio";
-    std::vector<int16_t> pcm = test_output_pcm();
+    std::vector<int16_t> pcm = sim_output_pcm();
     if ((int64_t)pcm.size() < (from + frames) * 2) return {};
     return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
 }
 
 inline int64_t PlaybackFixture::play_seven_blocks(const std::string& path)
 {
-    test_output_options manual;
-    manual.clock = clock_manual;
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
     manual.capacity = 576 * 4 * 8;
-    test_host_install(test_host_options(), manual);
+    sim_session_install(sim_session_options(), manual);
     EXPECT_EQ(play_file(path), 0);
-    EXPECT_TRUE(wait_until([] { return test_output_frames_written() >= 576 * 7; }, 10000));
+    EXPECT_TRUE(wait_until([] { return sim_output_frames_written() >= 576 * 7; }, 10000));
     EXPECT_TRUE(wait_for_idle_pass());
-    return test_output_frames_written();
+    return sim_output_frames_written();
 }
 
 inline std::vector<int16_t> PlaybackFixture::play_on(int64_t from, int64_t frames)
 {
     EXPECT_TRUE(wait_until(
         [&] {
-            test_output_play(-1);
-            return test_output_frames_written() >= from + frames;
+            sim_output_play(-1);
+            return sim_output_frames_written() >= from + frames;
         },
         10000))
         << "the output got no audio";
-    std::vector<int16_t> pcm = test_output_pcm();
+    std::vector<int16_t> pcm = sim_output_pcm();
     if ((int64_t)pcm.size() < (from + frames) * 2) return {};
     return std::vector<int16_t>(pcm.begin() + from * 2, pcm.begin() + (from + frames) * 2);
 }
 
-inline int last_event(const std::vector<test_event>& events, test_event_kind kind)
+inline int last_event(const std::vector<sim_event>& events, sim_event_kind kind)
 {
     for (int i = (int)events.size() - 1; i >= 0; i--)
         if (events[(size_t)i].kind == kind) return i;

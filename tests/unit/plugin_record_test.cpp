@@ -14,7 +14,16 @@
 #include "playback/play_stop.h"
 #include "playback/transport.h"
 #include "settings/settings_file.h"
+#include "sim_record.h"
 #include "ui/info_box.h"
+
+// The player fills and calls the record through its own 39-member declaration; the plug-in's
+// must lay out the same, or the player writes past its end (slot 39) or calls the wrong hooks.
+static_assert(sizeof(plugin_record) == sizeof(sim_in_module), "the player's record has 39 members");
+static_assert(offsetof(plugin_record, set_info) == offsetof(sim_in_module, set_info) &&
+                  offsetof(plugin_record, output) == offsetof(sim_in_module, output) &&
+                  offsetof(plugin_record, service) == offsetof(sim_in_module, service),
+              "slots 37 to 39 where the player has them");
 
 extern "C" plugin_record* VQ_HOOK winampGetInModule2(void);
 

@@ -12,18 +12,18 @@ protected:
     // the test says, with room for everything, once more than `frames` have been written.
     void play_on_held_clock(int32_t length_ms, int64_t frames)
     {
-        test_output_options manual;
-        manual.clock = clock_manual;
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
         play_waiting(write_module("held.med", med_design_with_song_lengths(med_format_mmd1, {length_ms})),
-                     test_host_options(), manual);
-        test_output_set_room(-1);
-        ASSERT_TRUE(wait_until([frames] { return test_output_frames_written() > frames; }, 5000));
+                     sim_session_options(), manual);
+        sim_output_set_room(-1);
+        ASSERT_TRUE(wait_until([frames] { return sim_output_frames_written() > frames; }, 5000));
     }
 };
 
 TEST_F(Transport, NothingPlayingReportsIdleValuesAndCallsNoOutput)
 {
-    test_host_install();
+    sim_session_install();
     EXPECT_EQ(the_plugin.length(), -1000) << "the player reads -1000 as unknown, 0 as one second";
     EXPECT_EQ(the_plugin.output_time(), 0);
     EXPECT_EQ(the_plugin.is_paused(), 0);
@@ -40,14 +40,14 @@ TEST_F(Transport, NothingPlayingReportsIdleValuesAndCallsNoOutput)
     the_plugin.unpause();
     EXPECT_EQ(the_plugin.is_paused(), 0);
     the_plugin.pause();
-    EXPECT_TRUE(test_events().empty()) << "an output call with no output open";
+    EXPECT_TRUE(sim_events().empty()) << "an output call with no output open";
 
     // The stored values reach the next file's output; its play clears the pause.
     std::string path = three_songs();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.is_paused(), 0);
-    EXPECT_EQ(test_output_volume(), 12);
-    EXPECT_EQ(test_output_pan(), -127);
+    EXPECT_EQ(sim_output_volume(), 12);
+    EXPECT_EQ(sim_output_pan(), -127);
 }
 
 TEST_F(Transport, VolumeAndPanAreClampedStoredAndForwarded)
@@ -62,10 +62,10 @@ TEST_F(Transport, VolumeAndPanAreClampedStoredAndForwarded)
     play_waiting(three_songs());
     for (auto& c : cases) {
         SCOPED_TRACE((c.volume ? "volume " : "pan ") + std::to_string(c.given));
-        test_events_clear();
+        sim_events_clear();
         if (c.volume) the_plugin.set_volume(c.given);
         else the_plugin.set_pan(c.given);
-        auto calls = test_events_of(c.volume ? ev_set_volume : ev_set_pan);
+        auto calls = sim_events_of(c.volume ? ev_set_volume : ev_set_pan);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].a, c.stored);
         EXPECT_EQ(c.volume ? playback.volume : playback.pan, c.stored);
@@ -75,13 +75,13 @@ TEST_F(Transport, VolumeAndPanAreClampedStoredAndForwarded)
 TEST_F(Transport, PauseAndUnpauseReachTheOutputAndTheFlag)
 {
     play_waiting(three_songs());
-    test_events_clear();
+    sim_events_clear();
     the_plugin.pause();
     EXPECT_EQ(the_plugin.is_paused(), 1);
     EXPECT_EQ(playback.pause_flag.load(), 1);
     the_plugin.unpause();
     EXPECT_EQ(the_plugin.is_paused(), 0);
-    auto pauses = test_events_of(ev_pause);
+    auto pauses = sim_events_of(ev_pause);
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(pauses[0].a, 1);
     EXPECT_EQ(pauses[1].a, 0);
@@ -91,7 +91,7 @@ TEST_F(Transport, PauseAndUnpauseReachTheOutputAndTheFlag)
 TEST_F(Transport, OutputTimeIsTheOutputsClockUnchanged)
 {
     ASSERT_NO_FATAL_FAILURE(play_on_held_clock(20000, 44100 - 1));
-    test_output_play(44100 * 4 / 2);  // half a second played
+    sim_output_play(44100 * 4 / 2);  // half a second played
     EXPECT_EQ(the_plugin.output_time(), 500);
     the_plugin.set_output_time(1700);
     ASSERT_TRUE(wait_for_flushes(1));
@@ -103,8 +103,8 @@ TEST_F(Transport, OutputTimeNeverPassesTheLength)
     // 1000 ms is 44100 frames, 76.6 blocks: the last whole block puts the output's clock
     // about 6 ms past the song's end.
     ASSERT_NO_FATAL_FAILURE(play_on_held_clock(1000, 44100));
-    test_output_play(-1);  // everything written has played
-    EXPECT_GT(test_output_frames_written() * 1000 / 44100, 1000) << "the fixture no longer runs past the end";
+    sim_output_play(-1);  // everything written has played
+    EXPECT_GT(sim_output_frames_written() * 1000 / 44100, 1000) << "the fixture no longer runs past the end";
     EXPECT_EQ(the_plugin.output_time(), 1000);
     EXPECT_EQ(the_plugin.length(), 1000);
 }
@@ -120,7 +120,7 @@ TEST_F(Transport, SetOutputTimePostsASeekForTheThread)
         play_waiting(path);
         the_plugin.set_output_time(c.given);
         ASSERT_TRUE(wait_for_flushes(1));
-        auto flushes = test_events_of(ev_flush);
+        auto flushes = sim_events_of(ev_flush);
         EXPECT_EQ(flushes[0].a, c.flushed);
         EXPECT_NE(flushes[0].thread, std::this_thread::get_id()) << "the seek ran on the host's thread";
         EXPECT_EQ(playback.seek_request.load(), -1);

@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host_hooks.h"
-#include "text16.h"
+#include "sim_hooks.h"
+#include "base/text16.h"
 
 void print_usage(FILE* stream)
 {
@@ -111,7 +111,7 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
         } else if (is(a, u"--dsp")) {
             char effect[32];
             text16_to_utf8(value, effect, (int)sizeof effect);
-            o->dsp = dsp_effect_from_name(effect);
+            o->dsp = sim_dsp_from_name(effect);
             bad = o->dsp < 0;
             i++;
         } else if (is(a, u"--interpolation")) {

@@ -33,7 +33,7 @@ struct host_options {
     int seek_ms;  // -1 none
     pause_point pauses[max_pauses];
     int pause_count;
-    int dsp;  // dsp_effect
+    int dsp;  // sim_dsp_mode
     int visualisation;
     int buffer_ms;
     int volume, pan;  // what the player's volume and pan controls send; -1000 none

@@ -3,16 +3,15 @@
 #include <stdio.h>
 
 #include "commands.h"
-#include "text16.h"
+#include "base/text16.h"
 
 static int prepare(plugin_host* host)
 {
     char error[256];
-    if (plugin_host_attach(host, 0, 0, error, (int)sizeof error) != 0) {
+    if (plugin_host_start(host, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);
         return -1;
     }
-    plugin_host_init(host);
     return 0;
 }
 

@@ -4,8 +4,8 @@
 
 #include "commands.h"
 #include "file_list.h"
-#include "text16.h"
-#include "time_text.h"
+#include "base/text16.h"
+#include "base/time_text.h"
 
 enum { title_units = 2048 };  // the player's title buffer
 
@@ -14,11 +14,10 @@ int run_info(plugin_host* host, const host_options* options)
     std::vector<std::u16string> files;
     int result = expand_file_operands(options->operands, options->operand_count, &files) == 0 ? 0 : 1;
     char error[256];
-    if (plugin_host_attach(host, 0, 0, error, (int)sizeof error) != 0) {
+    if (plugin_host_start(host, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);
         return 1;
     }
-    plugin_host_init(host);
     if (!host->record->describe_file) {
         fprintf(stderr, "velloq_host: the plug-in has no file-information hook\n");
         return 1;

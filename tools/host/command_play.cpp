@@ -6,12 +6,12 @@
 #include <atomic>
 
 #include "commands.h"
-#include "host_hooks.h"
 #include "progress_display.h"
 #include "settings_override.h"
+#include "sim_hooks.h"
 #include "sim_output.h"
-#include "text16.h"
-#include "time_text.h"
+#include "base/text16.h"
+#include "base/time_text.h"
 #include "wav_writer.h"
 
 namespace {
@@ -95,19 +95,20 @@ void default_out_path(const char16_t* file, char16_t* out, int capacity)
     text16_append(out, capacity, u".wav");
 }
 
+// The playlist's entry for the file playing (or, after stop, last played), as the player
+// asks for it: describe_file with a null path.
 void print_title(play_run* run, const char* label)
 {
     static char16_t title[title_units + 1];
-    title[0] = 0;
-    title[title_units] = 0;
-    int length = -1;
-    run->host->record->describe_file(nullptr, title, &length);  // null: the playing file
+    int length = -1, shown_s = -1;
+    sim_player_current_entry(&run->host->player, title, title_units + 1, &shown_s, &length);
     static char text[3 * title_units];
     text16_to_utf8(title, text, (int)sizeof text);
     char time[32], line[3 * title_units + 96];
     format_time(length, time, (int)sizeof time);
     snprintf(line, sizeof line, "%s: %s (%s, %d ms)\n", label, text, time, length);
     say(run, "%s", line);
+    if (!title[0]) failure(run, "the playlist got an empty title");
 }
 
 void take_messages(play_run* run)
@@ -221,7 +222,7 @@ void seek(play_run* run)
 // output's clock and recording stood still meanwhile.
 void hold_pause(play_run* run, const pause_point* pause)
 {
-    plugin_record* record = run->host->record;
+    sim_in_module* record = run->host->record;
     int at = record->output_time();
     sim_output_stats before;
     sim_output_read_stats(&before);
@@ -258,7 +259,7 @@ int next_pause_index(const play_run* run, const int* done)
 
 void run_until_end_of_stream(play_run* run)
 {
-    plugin_record* record = run->host->record;
+    sim_in_module* record = run->host->record;
     int pause_done[max_pauses] = {0};
     int64_t last_progress = host_now_ms();
     int64_t last_bytes = -1;
@@ -274,8 +275,8 @@ void run_until_end_of_stream(play_run* run)
             hold_pause(run, &run->options->pauses[next]);
             pause_done[next] = 1;
         }
-        host_hook_stats hooks;
-        host_hooks_read_stats(&hooks);
+        sim_hook_stats hooks;
+        sim_hooks_read_stats(&hooks);
         progress_update(&run->progress, host_now_ms(), record->output_time(), record->length(), 0,
                         run->options->visualisation ? hooks.vis_peak : -1);
 
@@ -325,8 +326,8 @@ void print_summary(play_run* run)
 {
     sim_output_stats out;
     sim_output_read_stats(&out);
-    host_hook_stats hooks;
-    host_hooks_read_stats(&hooks);
+    sim_hook_stats hooks;
+    sim_hooks_read_stats(&hooks);
     progress_clear(&run->progress);
     printf("end-of-stream messages: %d\n", run->end_of_stream_messages);
     printf("title updates: %d\n", run->title_updates);
@@ -338,7 +339,7 @@ void print_summary(play_run* run)
                "add-PCM %d + %d blocks\n",
                hooks.vis_init_calls, hooks.vis_latency, hooks.vis_rate, hooks.vis_set_info_calls, hooks.vis_info_rate,
                hooks.vis_info_channels, hooks.vis_deinit_calls, hooks.add_pcm_first_calls, hooks.add_pcm_second_calls);
-    if (run->options->dsp != dsp_effect_none)
+    if (run->options->dsp != sim_dsp_none)
         printf("dsp: %d blocks (%d with bad arguments)\n", hooks.dsp_calls, hooks.dsp_bad_arguments);
     printf("set-info: %d calls, %d kbit/s, %d kHz, %d, %d\n", hooks.set_info_calls, hooks.set_info_bitrate,
            hooks.set_info_rate_khz, hooks.set_info_stereo, hooks.set_info_synched);
@@ -428,13 +429,20 @@ int run_play(plugin_host* host, const host_options* options)
         }
     }
     recording_full.store(0);
-    sim_output_sink sink = {consume_audio, &run};
-    sim_output_setup(options->buffer_ms, options->realtime, sink);
-    if (plugin_host_attach(host, options->visualisation, options->dsp, error, (int)sizeof error) != 0) {
+    sim_output_options device;
+    device.buffer_ms = options->buffer_ms > 0 ? options->buffer_ms : 2000;
+    device.clock = options->realtime ? sim_clock_realtime : sim_clock_instant;
+    device.keep_pcm = false;
+    device.hold_until_tick = true;
+    device.sink = {consume_audio, &run};
+    sim_output_reset(device);
+    sim_hook_options hooks;
+    hooks.dsp = (sim_dsp_mode)options->dsp;
+    sim_hooks_reset(hooks);
+    if (plugin_host_start(host, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);
         return finish(&run, 1);
     }
-    plugin_host_init(host);
 
     char name[3 * host_path_capacity];
     text16_to_utf8(file, name, (int)sizeof name);
@@ -462,7 +470,7 @@ int run_play(plugin_host* host, const host_options* options)
     char time[32];
     int length = host->record->length();
     format_time(length, time, (int)sizeof time);
-    printf("length: %s (%d ms)\n", time, length);
+    printf("length: %s (%d ms, shown as %d s)\n", time, length, sim_shown_length_s(length));
     fflush(stdout);
     list_songs_and_choose(&run);
     if (options->seek_ms >= 0 && run.failures == 0) seek(&run);
@@ -471,6 +479,7 @@ int run_play(plugin_host* host, const host_options* options)
     int at_end = host->record->output_time();
     host->record->stop();
     take_messages(&run);  // the decode thread has ended: everything it posted is here
+    print_title(&run, "after stop");  // the playlist asks again once playback has stopped
     int stopped_at_limit = recording_full.load();
     if (interrupted.load()) say(&run, "%s", "interrupted\n");
     else if (stopped_at_limit) report_limit(&run);

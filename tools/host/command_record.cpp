@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "file_list.h"
-#include "text16.h"
+#include "base/text16.h"
 
 static void print_extensions(const char* list)
 {
@@ -25,7 +25,7 @@ static void print_extensions(const char* list)
 
 static void print_record(const plugin_host* host)
 {
-    const plugin_record* r = host->record;
+    const sim_in_module* r = host->record;
     char text[3 * host_path_capacity];
     text16_to_utf8(host->plugin_path, text, (int)sizeof text);
     printf("plugin: %s\n", text);
@@ -59,14 +59,15 @@ static void print_record(const plugin_host* host)
     }
     printf("hooks: %d of %d\n", present, total);
 
-    // The player's slots must come empty: 3, 4, 25 to 35, 37 to 39.
+    // The player's slots must come empty: 3, 4, 25 to 35, 37, 38 (and 39, which the player
+    // writes under the start-up status bits).
     const struct {
         int slot;
         const void* value;
     } host_slots[] = {
         {3, r->main_window}, {4, r->instance}, {25, (const void*)r->vis_init}, {26, (const void*)r->vis_deinit},
-        {27, (const void*)r->add_pcm_first}, {28, r->vis_unused_28}, {29, r->vis_unused_29},
-        {30, (const void*)r->add_pcm_second}, {31, r->vis_unused_31}, {32, r->vis_unused_32},
+        {27, (const void*)r->add_pcm_first}, {28, (const void*)r->spectrum_mode}, {29, (const void*)r->spectrum_add},
+        {30, (const void*)r->add_pcm_second}, {31, (const void*)r->scope_mode}, {32, (const void*)r->scope_add},
         {33, (const void*)r->vis_set_info}, {34, (const void*)r->dsp_is_active}, {35, (const void*)r->dsp_do_samples},
         {37, (const void*)r->set_info}, {38, r->output}, {39, r->service},
     };
@@ -86,11 +87,10 @@ int run_record(plugin_host* host, const host_options* options)
     std::vector<std::u16string> files;
     int result = expand_file_operands(options->operands, options->operand_count, &files) == 0 ? 0 : 1;
     char error[256];
-    if (plugin_host_attach(host, 0, 0, error, (int)sizeof error) != 0) {
+    if (plugin_host_start(host, error, (int)sizeof error) != 0) {
         fprintf(stderr, "velloq_host: %s\n", error);
         return 1;
     }
-    plugin_host_init(host);
     for (const std::u16string& file : files) {
         int claimed = host->record->recognize ? host->record->recognize(file.c_str()) : 0;
         char name[3 * host_path_capacity];

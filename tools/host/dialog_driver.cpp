@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "text16.h"
+#include "base/text16.h"
 
 // Prints UTF-16 text as UTF-8 (at most 8192 units); an unpaired surrogate shows as '?'.
 static void print16(FILE* stream, const char16_t* text)

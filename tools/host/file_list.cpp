@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host_os.h"
-#include "text16.h"
+#include "base/text16.h"
 
 static void collect(void* context, const char16_t* name)
 {

@@ -1,7 +1,6 @@
-// The host on Linux: the plug-in is a shared object opened with dlopen, its main window is a
+// The host on Linux: the plug-in is a shared object (the simulated player opens it), its main window is a
 // headless window record, and its dialogs are handed to the host to be driven.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -243,24 +242,6 @@ int host_stdout_is_terminal(void) { return isatty(STDOUT_FILENO); }
 void host_console_prepare(void) {}
 
 // ---- the plug-in library -------------------------------------------------------------------
-
-void* host_library_load(const char16_t* path, char* error, int error_capacity)
-{
-    char name[3 * host_path_capacity];
-    if (to_native(path, name, (int)sizeof name) != 0) {
-        snprintf(error, (size_t)error_capacity, "the plug-in's path is not valid Unicode text");
-        return nullptr;
-    }
-    // dlopen searches the library path for a bare name; the player loads a file.
-    char file[3 * host_path_capacity + 2];
-    snprintf(file, sizeof file, "%s%s", strchr(name, '/') ? "" : "./", name);
-    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!library) snprintf(error, (size_t)error_capacity, "%s", dlerror());
-    return library;
-}
-
-void* host_library_symbol(void* library, const char* name) { return dlsym(library, name); }
-void host_library_free(void* library) { dlclose(library); }
 
 // ---- the main window -----------------------------------------------------------------------
 

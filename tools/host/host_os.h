@@ -66,12 +66,6 @@ int host_stdout_is_terminal(void);
 // Writes UTF-8 text to stdout as it is (the Windows side sets the console to UTF-8).
 void host_console_prepare(void);
 
-// ---- the plug-in library -------------------------------------------------------------------
-// Loads the library as the player does; null on failure with a reason in error.
-void* host_library_load(const char16_t* path, char* error, int error_capacity);
-void* host_library_symbol(void* library, const char* name);
-void host_library_free(void* library);
-
 // ---- the main window -----------------------------------------------------------------------
 // What the host's main window forwards: every message posted to it (from any thread), every
 // dialog of the plug-in it owns and every message box.

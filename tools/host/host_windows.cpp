@@ -251,28 +251,6 @@ void host_console_prepare(void)
 
 // ---- the plug-in library -------------------------------------------------------------------
 
-void* host_library_load(const char16_t* path, char* error, int error_capacity)
-{
-    HMODULE library = LoadLibraryW(wide(path));
-    if (!library) {
-        DWORD code = GetLastError();
-        char text[256] = {0};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                       sizeof text - 1, nullptr);
-        for (char* p = text; *p; p++)
-            if (*p == '\r' || *p == '\n') *p = ' ';
-        snprintf(error, (size_t)error_capacity, "error %lu %s", (unsigned long)code, text);
-    }
-    return library;
-}
-
-void* host_library_symbol(void* library, const char* name)
-{
-    return (void*)GetProcAddress((HMODULE)library, name);
-}
-
-void host_library_free(void* library) { FreeLibrary((HMODULE)library); }
-
 // ---- the main window -----------------------------------------------------------------------
 
 static host_window_events window_events;  // main thread only

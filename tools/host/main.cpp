@@ -6,7 +6,8 @@
 #include "cli.h"
 #include "commands.h"
 #include "host_os.h"
-#include "text16.h"
+#include "sim_events.h"
+#include "base/text16.h"
 
 int host_run(int argc, const char16_t* const* argv)
 {
@@ -22,6 +23,7 @@ int host_run(int argc, const char16_t* const* argv)
             return 2;
         }
     }
+    sim_events_enable(false);  // the log is for tests; a long play would fill memory
     static host_options options;
     char error[512];
     if (parse_command_line(argc, argv, &options, error, (int)sizeof error) != 0) {

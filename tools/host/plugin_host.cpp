@@ -3,11 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host_hooks.h"
-#include "sim_output.h"
-#include "text16.h"
-
-typedef plugin_record*(VQ_HOOK* get_record_function)(void);
+#include "base/text16.h"
 
 int find_default_plugin(char16_t* out, int capacity)
 {
@@ -46,24 +42,8 @@ int plugin_host_load(plugin_host* host, const char16_t* path, char* error, int e
     message_queue_init(&host->messages);
     dialog_plan_clear(&host->dialogs.plan);
     dialog_report_clear(&host->dialogs.report);
-    char reason[512] = {0};
-    host->library = host_library_load(path, reason, (int)sizeof reason);
-    char name[3 * host_path_capacity];
-    text16_to_utf8(path, name, (int)sizeof name);
-    if (!host->library) {
-        snprintf(error, (size_t)error_capacity, "cannot load the plug-in %s: %s", name, reason);
-        return -1;
-    }
-    get_record_function get = (get_record_function)host_library_symbol(host->library, "winampGetInModule2");
-    if (!get) {
-        snprintf(error, (size_t)error_capacity, "%s exports no winampGetInModule2", name);
-        return -1;
-    }
-    host->record = get();
-    if (!host->record) {
-        snprintf(error, (size_t)error_capacity, "winampGetInModule2 of %s returned no record", name);
-        return -1;
-    }
+    if (sim_player_load(&host->player, path, error, error_capacity) != 0) return -1;
+    host->record = host->player.record;
     return 0;
 }
 
@@ -72,7 +52,7 @@ static void forward_post(void* context, unsigned message, uintptr_t wparam, intp
     message_queue_post((message_queue*)context, message, wparam, lparam);
 }
 
-int plugin_host_attach(plugin_host* host, int visualisation, int dsp, char* error, int error_capacity)
+int plugin_host_start(plugin_host* host, char* error, int error_capacity)
 {
     static host_window_events events;
     events.on_post = forward_post;
@@ -82,33 +62,21 @@ int plugin_host_attach(plugin_host* host, int visualisation, int dsp, char* erro
         snprintf(error, (size_t)error_capacity, "cannot create the host's main window");
         return -1;
     }
-    host->record->main_window = host->main_window;
-    host->record->instance = host->library;
-    host->record->output = sim_output_module();
-    host_hooks_install(host->record, visualisation, dsp);
-    return 0;
-}
-
-void plugin_host_init(plugin_host* host)
-{
-    if (host->record && host->record->init && !host->initialised) {
-        host->record->init();
-        host->initialised = 1;
+    if (sim_player_start(&host->player, host->main_window, error, error_capacity) != 0) {
+        host->record = nullptr;
+        return -1;
     }
+    return 0;
 }
 
 void plugin_host_release(plugin_host* host)
 {
-    if (host->initialised && host->record->quit) host->record->quit();
-    host->initialised = 0;
+    sim_player_quit(&host->player);
     if (host->main_window) {
-        host->record->main_window = nullptr;
+        if (host->record) host->record->main_window = nullptr;
         host_window_destroy(host->main_window);
         host->main_window = nullptr;
     }
-    if (host->library) host_library_free(host->library);
-    host->library = nullptr;
-    host->record = nullptr;
 }
 
 int plugin_host_begin_dialogs(plugin_host* host, int drive_automatically)

@@ -1,29 +1,28 @@
-// The plug-in as the player holds it: the library loaded from its file, its record, and the
-// player's slots filled with this host's window, instance handle, output and hooks.
+// The plug-in as the player holds it: loaded and started by the simulated player
+// (tools/winamp_sim), with this host's main window in slot 3 and the player's dialogs driven.
 #pragma once
 #include "dialog_driver.h"
-#include "host/plugin_record.h"
 #include "host_os.h"
 #include "message_queue.h"
+#include "sim_player.h"
 
 struct plugin_host {
     char16_t plugin_path[host_path_capacity];
-    void* library;
-    plugin_record* record;
+    sim_player player;
+    sim_in_module* record;  // the player's view of the plug-in's record; null once dropped
     void* main_window;
-    int initialised;
     message_queue messages;
     dialog_session dialogs;
 };
 
 // The plug-in beside this program or in its build tree; 0 when one was found.
 int find_default_plugin(char16_t* out, int capacity);
-// Loads the library and takes its record; 0 on success, a reason in error otherwise.
+// Loads the library as the player does and takes its record; 0 on success, a reason in error.
 int plugin_host_load(plugin_host* host, const char16_t* path, char* error, int error_capacity);
-// Fills the player's slots (3, 4, 38 and the hooks) and creates the main window.
-int plugin_host_attach(plugin_host* host, int visualisation, int dsp, char* error, int error_capacity);
-void plugin_host_init(plugin_host* host);
-// Quit hook (when init ran), main window gone, library released.
+// Creates the main window and starts the plug-in as the player does (slots, init, set-info);
+// the hooks and the output must be set up before (sim_hooks_reset, sim_output_reset).
+int plugin_host_start(plugin_host* host, char* error, int error_capacity);
+// Quit hook (when the plug-in started), main window gone; the library stays loaded.
 void plugin_host_release(plugin_host* host);
 // Brackets a dialog hook call: the plan in host->dialogs is carried out on what shows (see
 // host_dialogs_begin); returns 1 when it will be.

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "time_text.h"
+#include "base/time_text.h"
 
 enum { bar_width = 30 };
 

@@ -1,7 +1,7 @@
 #include "wav_writer.h"
 
 #include "host_os.h"
-#include "text16.h"
+#include "base/text16.h"
 
 // The RIFF size field counts the 36 bytes of header after it and the data.
 static const int64_t riff_max_data_bytes = 0xFFFFFFFFll - 36;
