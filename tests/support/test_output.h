@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/test_events.h"
 
 enum test_clock { clock_instant, clock_manual, clock_realtime };

@@ -1,7 +1,7 @@
 // The host's visualisation (slots 25, 26, 27, 30, 33), DSP (34, 35) and set-info (37) hooks.
 // They count what the plug-in hands them; the DSP can change the audio in a few simple ways.
 #pragma once
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 enum dsp_effect {
     dsp_effect_none,    // no DSP: slots 34 and 35 stay empty

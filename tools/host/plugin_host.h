@@ -2,7 +2,7 @@
 // player's slots filled with this host's window, instance handle, output and hooks.
 #pragma once
 #include "dialog_driver.h"
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "host_os.h"
 #include "message_queue.h"
 

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "host_os.h"
 
 enum {
