@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "libxmp_loop.h"
 #include "platform/linux/headless.h"
 #include "playback/amiga_filter.h"

@@ -7,7 +7,7 @@
 
 #include <xmp.h>
 
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
 

@@ -8,7 +8,7 @@
 
 #include <xmp.h>
 
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/med_header.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "fuzz/fuzz_file.h"
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/module_loader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

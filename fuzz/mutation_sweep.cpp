@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_file.h"
 #include "fuzz/seed_modules.h"
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
 #include "support/bounded_play.h"

@@ -1,5 +1,5 @@
-// Titles and lengths for the player's playlist. The playing file is answered from the
-// playback state; any other file is loaded without samples into a context of its own.
+// Titles and lengths for the player's playlist: a file is loaded without samples into a
+// context of its own and measured.
 #include "module/file_info.h"
 
 #include <string.h>
@@ -8,10 +8,9 @@
 
 #include "base/text16.h"
 #include "module/module_loader.h"
-#include "playback/playback_state.h"
 #include "settings/player_settings.h"
 
-enum { title_units = 2048, name_units = 64 };
+enum { name_units = 64 };
 
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all)
@@ -78,38 +77,14 @@ static int32_t measure_file(const char16_t* path, module_summary* summary, int32
     return length;
 }
 
-static int is_playing_file(const char16_t* path)
+void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,
+                          int32_t play_all)
 {
-    return path && path[0] && playback.context && playback.path[0] &&
-           text16_equal_ignoring_ascii_case(path, playback.path);
-}
-
-void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
-{
-    int32_t play_all = current_settings.play_all.load();  // one value for the title and the length
-    int current = !path || !path[0];
-    if (current && playback.path[0]) path = playback.path;
-
-    if (is_playing_file(path)) {
-        if (title) format_title(title, title_units, path, &playback.summary, playback.current_song.load(), play_all);
-        if (length_ms) {
-            int32_t length = playback.length_ms.load();
-            *length_ms = length > 0 ? length : -1;
-        }
-        return;
-    }
-    if (current) {
-        // Nothing plays: the player refreshes the stopped file's entry, which keeps its title.
-        if (title) text16_format(title, title_units, u"%s", playback.last_title);
-        if (length_ms) *length_ms = playback.last_title[0] ? playback.last_length_ms : -1;
-        return;
-    }
-
     module_summary summary;
     memset(&summary, 0, sizeof summary);
     int32_t length = -1;
     if (path && path[0]) length = measure_file(path, &summary, play_all);
-    if (title) format_title(title, title_units, path, summary.type[0] ? &summary : nullptr, 0, play_all);
+    if (title) format_title(title, title_capacity, path, summary.type[0] ? &summary : nullptr, 0, play_all);
     if (length_ms) *length_ms = length > 0 ? length : -1;
     free_module_summary(&summary);
 }

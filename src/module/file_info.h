@@ -2,11 +2,14 @@
 #pragma once
 #include <stdint.h>
 #include <xmp.h>
-#include "host/plugin_record.h"
 
 struct module_summary;
 
-void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms);
+// The title and length of a file that is not playing: song 1 (or every song) as the playlist
+// shows it, and the length in ms, -1 when it is not known (the file does not load, or it
+// has no length).
+void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,
+                          int32_t play_all);
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all);
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include <stdio.h>
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 struct med_mix_info {
     int32_t echo_type;          // 0 none, 1 normal, 2 cross

@@ -4,7 +4,7 @@
 
 #include <xmp.h>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "platform/platform.h"
 #include "playback/amiga_filter.h"
 #include "playback/decode_session.h"

@@ -2,7 +2,7 @@
 // player swaps in a stand-in without pause for burning and converting), so each call here is
 // null-tested and answers what a missing operation means.
 #pragma once
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 // An output playback can open: it has open and write.
 int output_is_usable(const output_module* out);

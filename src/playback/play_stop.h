@@ -1,7 +1,7 @@
 // Building a playback from a file and tearing it down again.
 #pragma once
 #include <stdint.h>
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 int VQ_HOOK play_hook(const char16_t* path);
 void VQ_HOOK stop_hook(void);

@@ -1,6 +1,6 @@
 // The player's transport hooks: pause, seek, volume, pan, length and position.
 #pragma once
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 // What the length hook answers when no length is known.
 enum { length_unknown_ms = -1000 };

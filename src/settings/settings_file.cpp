@@ -1,16 +1,12 @@
-// The settings file beside the library, and the hooks that open, change and close the
-// library's lifetime.
+// The settings file beside the library, or the user's own one: where it is, reading it into
+// the current settings and writing them back.
 #include "settings/settings_file.h"
 
+#include "base/plugin_record.h"
 #include "base/settings_path.h"
 #include "base/text16.h"
-#include "module/module_loader.h"
 #include "platform/platform.h"
-#include "playback/play_stop.h"
-#include "playback/playback_state.h"
 #include "settings/player_settings.h"
-#include "ui/dialog_shell.h"
-#include "ui/settings_dialog.h"
 
 static const char16_t ini_section[] = u"velloq";
 
@@ -52,9 +48,8 @@ void settings_read_path(char16_t* buffer, int capacity)
     settings_ini_path(buffer, capacity < 260 ? capacity : 260);  // the library's file, as it always was
 }
 
-int VQ_HOOK init_hook(void)
+void load_settings(void)
 {
-    init_loader_lock();
     char16_t path[library_path_units];
     settings_read_path(path, library_path_units);
     player_settings read = {1, 100, 0, 0};  // an empty path leaves the defaults
@@ -66,7 +61,6 @@ int VQ_HOOK init_hook(void)
     }
     store_current_settings(&read);
     clamp_settings();
-    return 0;
 }
 
 static int write_setting(const char16_t* path, const char16_t* key, int32_t value)
@@ -121,41 +115,4 @@ int save_current_settings(char16_t* tried, int capacity)
     if (platform_user_settings_folder(base, library_path_units) > 0) platform_make_folder(base);
     if (platform_make_folder(folder) != 0) return -1;
     return write_settings(user);
-}
-
-// A choice that could be saved nowhere still holds for this session; the user is told so,
-// and where the plug-in tried to save it.
-static void report_unsaved(void* parent, const char16_t* tried)
-{
-    char16_t text[2 * library_path_units + 256];
-    if (!tried[0]) {
-        text16_format(text, (int)(sizeof text / sizeof text[0]),
-                   u"The settings could not be saved: neither the plug-in's folder nor your settings folder "
-                   u"is known.\n\nThe new settings apply until the player is closed.");
-    } else {
-        int several = 0;
-        for (const char16_t* p = tried; *p; p++) several |= *p == u'\n';
-        text16_format(text, (int)(sizeof text / sizeof text[0]),
-                   u"The settings could not be saved to %s\n\n%s\n\nThe new settings apply until the player is "
-                   u"closed.",
-                   several ? u"either of these files:" : u"this file:", tried);
-    }
-    platform_message_box(parent, text, u"Quaverly", vq_mb_ok | vq_mb_iconwarning);
-}
-
-void VQ_HOOK configure_hook(void* parent)
-{
-    // The dialog has stored and clamped the values when it ends with OK, and touched nothing
-    // otherwise; a dialog that did not open counts as cancelled.
-    if (run_dialog(parent, u"Quaverly", 220, 130, settings_dialog_proc, 0) != vq_idok) return;
-    char16_t tried[2 * library_path_units + 2];
-    if (save_current_settings(tried, (int)(sizeof tried / sizeof tried[0])) != 0) report_unsaved(parent, tried);
-    // Raised after all four values are stored; the decode thread takes it before reading them.
-    if (playback.thread) playback.settings_changed.exchange(1);
-}
-
-void VQ_HOOK quit_hook(void)
-{
-    stop_playback();
-    delete_loader_lock();
 }

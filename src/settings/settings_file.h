@@ -1,7 +1,6 @@
-// The settings file beside the library (or the user's own one when that folder cannot be
-// written) and the init, configure and quit hooks.
+// The settings file beside the library, or the user's own one when that folder cannot be
+// written.
 #pragma once
-#include "host/plugin_record.h"
 
 void settings_ini_path(char16_t* buffer, int capacity);
 // The per-user file, velloq/velloq.ini in the user's settings folder; empty when unknown.
@@ -14,6 +13,6 @@ void settings_read_path(char16_t* buffer, int capacity);
 // 0 when they were written somewhere; -1 otherwise, with the files tried in tried, one to a
 // line (empty when no file could even be named).
 int save_current_settings(char16_t* tried, int capacity);
-int VQ_HOOK init_hook(void);
-void VQ_HOOK configure_hook(void* parent);
-void VQ_HOOK quit_hook(void);
+// Reads the file (settings_read_path) into the current settings, clamped; the defaults where
+// the file or a value is missing.
+void load_settings(void);

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 enum : uint32_t {
     dialog_style = 0x80C808C0u,  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT

@@ -1,7 +1,7 @@
 // The info box of a module file, with its song chooser, and the About box.
 #pragma once
 #include <stdint.h>
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
 

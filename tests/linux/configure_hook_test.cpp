@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/settings_checks.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/settings_checks.h"
 #include "module/module_loader.h"
 #include "playback/play_stop.h"

@@ -2,7 +2,7 @@
 // can be started again afterwards.
 #include <gtest/gtest.h>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "playback/playback_state.h"
 #include "support/med_writer.h"
 #include "support/plugin_driver.h"

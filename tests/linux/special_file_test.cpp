@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "support/library_handle.h"

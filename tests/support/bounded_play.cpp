@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "playback/play_stop.h"
 #include "playback/playback_state.h"
 #include "playback/transport.h"

@@ -1,6 +1,6 @@
 #include "support/file_hooks.h"
 
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/med_header.h"
 #include "playback/play_stop.h"
 

@@ -1,6 +1,6 @@
 #include "support/plugin_driver.h"
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/test_folder.h"
 
 std::u16string to_u16(const std::string& path)

@@ -9,7 +9,7 @@
 
 #include <xmp.h>
 
-#include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
 #include "support/corpus_notes.h"

@@ -10,6 +10,7 @@
 #include <xmp.h>
 
 #include "module/file_info.h"
+#include "plugin/describe_hook.h"
 #include "module/module_loader.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 TEST(FreshLibrary, AnswersAsNothingPlays)
 {

@@ -8,12 +8,10 @@
 
 #include <xmp.h>
 
-#include "host/plugin_record.h"
-#include "module/file_info.h"
+#include "base/plugin_record.h"
 #include "module/med_header.h"
 #include "playback/play_stop.h"
 #include "playback/transport.h"
-#include "settings/settings_file.h"
 #include "sim_record.h"
 #include "ui/info_box.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/settings_checks.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"

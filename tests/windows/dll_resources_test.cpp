@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 namespace {
 

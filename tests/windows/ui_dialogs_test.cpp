@@ -13,7 +13,7 @@
 
 #include "dialog_reader.h"
 #include "support/settings_checks.h"
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "module/module_loader.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"

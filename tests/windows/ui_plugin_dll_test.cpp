@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialog_reader.h"
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/library_handle.h"
 #include "support/med_writer.h"
 #include "support/scratch_folder.h"

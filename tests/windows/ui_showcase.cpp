@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialog_reader.h"
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "support/med_writer.h"
 #include "support/protracker_writer.h"
 #include "idle_output.h"

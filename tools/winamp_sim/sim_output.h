@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 #include "sim_events.h"
 
 enum sim_clock { sim_clock_instant, sim_clock_manual, sim_clock_realtime };

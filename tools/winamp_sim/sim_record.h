@@ -1,10 +1,10 @@
 // The input plug-in record as the player itself declares it: 39 members, filled and called by
 // member. The player writes its slots through this view whatever record the plug-in hands it,
 // so a plug-in whose record is shorter has the player write past its end. The members the
-// plug-in sets or the player calls keep the plug-in's names (src/host/plugin_record.h); the
+// plug-in sets or the player calls keep the plug-in's names (src/base/plugin_record.h); the
 // four visualisation members a plug-in of this kind never calls have their own.
 #pragma once
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 struct sim_in_module {
     int version;                                                                   // 1

@@ -1,13 +1,13 @@
 // The static plugin_record: what the library sets, and every hook of every subsystem.
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 #include <xmp.h>
 
-#include "module/file_info.h"
 #include "module/med_header.h"
 #include "playback/play_stop.h"
 #include "playback/transport.h"
-#include "settings/settings_file.h"
+#include "plugin/describe_hook.h"
+#include "plugin/lifetime_hooks.h"
 #include "ui/info_box.h"
 
 // The libxmp version is the one this library is compiled with, so the description never

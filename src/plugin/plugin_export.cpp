@@ -1,5 +1,5 @@
 // The library's only export.
-#include "host/plugin_record.h"
+#include "base/plugin_record.h"
 
 #if defined(_WIN32)
 #define VQ_EXPORT __declspec(dllexport)
