@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Checks a release zip the way the tests check the test build's DLL:
-#   scripts/check-package.sh ZIP BUILD-DIR
+#   scripts/check-package.sh ZIP BUILD-DIR [RUN-DIR]
 # BUILD-DIR is the Windows Release build the zip was made from (build/package). Checked: the
-# entries and their checksums, the licences, the DLL's PE facts (tests/windows/check_dll.cmake),
-# no debug sections or symbols, no link time; then under Wine: the version resource and the
-# manifest (the dll_resources_test program), the description naming the libxmp it was built
-# with, and a module played through the host program. Every check prints PASS or FAIL.
+# entries and their checksums, the licences, the DLL's PE facts and description
+# (tests/windows/check_dll.cmake), no debug sections or symbols, no link time; then under Wine:
+# the version resource and the manifest (the dll_resources_test program), the description
+# naming the libxmp it was built with, and a module played through the host program.
+# RUN-DIR, where 32-bit programs cannot run, is the same sources' 64-bit Release build
+# (build/package64): its programs run under 64-bit Wine, read the zip's DLL's resources as
+# data, and describe and play with its own 64-bit plug-in. Every check prints PASS or FAIL.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 2 ] || { sed -n '2,3p' "$0" | sed 's/^# //' >&2; exit 2; }
 zip_file=$1
 build=$2
-part=${3:-all}  # "wine": only the checks under Wine (inside the Wine session started below)
+run_build=${3:-}
 objdump=i686-w64-mingw32-objdump
 entries="in_velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt SHA256SUMS"
 
@@ -35,6 +39,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velloq-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip_file" -d "$work/zip" || { echo "FAIL: $zip_file is not a readable zip"; exit 1; }
 dll="$work/zip/in_velloq.dll"
+# The libxmp the DLL was built with, as its build read it (CMakeLists.txt).
+version=$(sed -n 's/^VELLOQ_LIBXMP_VERSION:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+description="Quaverly v1.0 (libxmp ${version:-?})"
+
+sums_match() { (cd "$work/zip" && sha256sum -c --strict --quiet SHA256SUMS); }
+no_debug_sections() { [ -n "$1" ] && lacks '\.debug' "$1"; }
 
 static_checks() {
   local listed summed sections stamp
@@ -42,37 +52,55 @@ static_checks() {
   check "entries are $entries (${listed% })" same "${listed% }" "$entries"
   summed=$(cut -d' ' -f3 "$work/zip/SHA256SUMS" | tr '\n' ' ')
   check "SHA256SUMS covers the other files (${summed% })" same "${summed% }" "${entries% SHA256SUMS}"
-  check "SHA256SUMS matches them" eval '(cd "$work/zip" && sha256sum -c --strict --quiet SHA256SUMS)'
+  check "SHA256SUMS matches them" sums_match
   check "LICENSE.txt is the project's licence" has 'Copyright (c) 2026 the velloq developers' "$work/zip/LICENSE.txt"
   check "libxmp-COPYING.txt is libxmp's licence" has 'Extended Module Player' "$work/zip/libxmp-COPYING.txt"
   check "libxmp-COPYING.txt grants the MIT permissions" has 'Permission is hereby granted' "$work/zip/libxmp-COPYING.txt"
   check "README.txt says where the DLL goes" has "Winamp's Plugins folder" "$work/zip/README.txt"
 
-  check "PE facts of in_velloq.dll (tests/windows/check_dll.cmake)" cmake -DOBJDUMP="$objdump" -DDLL="$dll" \
-    -DNAME=in_velloq.dll -DEXPORT=winampGetInModule2 -P "$root/tests/windows/check_dll.cmake"
+  check "PE facts of in_velloq.dll and its description \"$description\" (tests/windows/check_dll.cmake)" \
+    cmake -DOBJDUMP="$objdump" -DDLL="$dll" -DNAME=in_velloq.dll -DEXPORT=winampGetInModule2 -DMACHINE=i386 \
+    "-DDESCRIPTION=$description" -P "$root/tests/windows/check_dll.cmake"
   sections=$("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ { printf "%s ", $2 }')
-  check "sections ${sections% } (none for debugging)" eval '[ -n "$sections" ] && lacks "\.debug" "$sections"'
+  check "sections ${sections% } (none for debugging)" no_debug_sections "$sections"
   check "no symbol table" lacks '^\[' "$("$objdump" -t "$dll" 2>&1)"
   stamp=$("$objdump" -p "$dll" | sed -n 's/^Time\/Date\t\+//p')
   check "no link time in the PE header ($stamp)" same "$stamp" "Thu Jan  1 00:00:00 1970"
   check "in_velloq.dll is the build's own $build/src/in_velloq.dll" cmp -s "$dll" "$build/src/in_velloq.dll"
 }
 
+# tests_passed STATUS OUTPUT: a googletest program ended well after passing at least one test.
+tests_passed() { [ "$1" = 0 ] && grep -q '^\[  PASSED  \] [1-9]' <<<"$2"; }
+# described OUTPUT: the host's record output names the expected description.
+described() { [ -n "$version" ] && grep -qx "description: $description" <<<"$1"; }
+# played OUTPUT WAV: the host ended well, with more than a second of 44100 Hz 16-bit stereo
+# after the header, and not silence.
+played() {
+  local size
+  size=$(stat -c %s "$2" 2>/dev/null || echo 0)
+  lacks "exit status" "$1" && [ "$size" -gt $((44 + 176400)) ] && [ -n "$(tail -c +45 "$2" | tr -d '\0' | head -c 1)" ]
+}
+
+# Each program gets a display and a Wine session of its own from wine-run.sh.
 under_wine() {
-  local host="$build/tools/host/velloq_host.exe" wine_run="$root/scripts/wine-run.sh"
-  local out version module wav size
+  local wine_run="$root/scripts/wine-run.sh" programs=$build plugin=$dll filter=() out status module wav
+  local which="the zip's in_velloq.dll"
+  if [ -n "$run_build" ]; then
+    export VELLOQ_WINE_ARCH=win64
+    programs=$run_build
+    plugin="$run_build/src/in_velloq.dll"
+    which="the 64-bit in_velloq.dll of $(basename "$run_build")"
+    filter=(--gtest_filter='DllVersionResource.*:DllManifest.*')
+  fi
+  local host="$programs/tools/host/velloq_host.exe"
 
-  # The version resource and the manifest, by the test program of the test build, run on the
-  # build's DLL, which the static checks found to be the packaged one.
-  (cd "$build" && ctest --output-on-failure -R '^dll_resources_test$') >"$work/ctest.log" 2>&1
-  check "version resource and manifest (dll_resources_test)" \
-    has '100% tests passed, 0 tests failed out of 1' "$work/ctest.log" || cat "$work/ctest.log"
+  out=$(VELLOQ_CHECKED_DLL="$dll" "$wine_run" "$programs/tests/windows/dll_resources_test.exe" "${filter[@]}" 2>&1)
+  status=$?
+  check "version resource and manifest of the zip's DLL (dll_resources_test)" tests_passed "$status" "$out" ||
+    echo "$out"
 
-  version=$(sed -n 's/^#define XMP_VERSION "\(.*\)"/\1/p' \
-    "$(sed -n 's/^LIBXMP_INCLUDE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")/xmp.h")
-  out=$("$wine_run" "$host" --plugin "$dll" record 2>&1)
-  check "describes itself as \"Quaverly v1.0 (libxmp $version)\", the libxmp it was built with" \
-    eval '[ -n "$version" ] && grep -qx "description: Quaverly v1.0 (libxmp $version)" <<<"$out"' || echo "$out"
+  out=$("$wine_run" "$host" --plugin "$plugin" record 2>&1)
+  check "$(basename "$host") describes $which as \"$description\"" described "$out" || echo "$out"
 
   module="$root/../shared/corpus/med/instruments.mmd3"
   if [ ! -f "$module" ]; then
@@ -80,25 +108,17 @@ under_wine() {
     module="$root/demo/quaverly-demo.mmd3"
   fi
   wav="$work/played.wav"
-  out=$("$wine_run" "$host" --plugin "$dll" play "$module" --out "$wav" 2>&1) || out="$out (exit status $?)"
-  size=$(stat -c %s "$wav" 2>/dev/null || echo 0)
-  # More than a second of 44100 Hz 16-bit stereo after the header, and not silence.
-  check "plays $(basename "$module") through the host program ($size bytes of WAV)" \
-    eval 'lacks "exit status" "$out" && [ "$size" -gt $((44 + 176400)) ] && [ -n "$(tail -c +45 "$wav" | tr -d "\0" | head -c 1)" ]' ||
-    echo "$out"
+  out=$("$wine_run" "$host" --plugin "$plugin" play "$module" --out "$wav" 2>&1) || out="$out (exit status $?)"
+  check "plays $(basename "$module") with $which through the host program ($(stat -c %s "$wav" 2>/dev/null || echo 0) bytes of WAV)" \
+    played "$out" "$wav" || echo "$out"
 }
 
-if [ "$part" = wine ]; then
+static_checks
+if command -v wine >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1; then
   under_wine
 else
-  static_checks
-  if command -v wine >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1; then
-    # One display and one wineserver for every program started under Wine.
-    "$root/scripts/wine-session.sh" "$0" "$zip_file" "$build" wine || failures=$((failures + 1))
-  else
-    echo "note: Wine or Xvfb is missing; the checks that run the DLL were left out"
-  fi
+  echo "note: Wine or Xvfb is missing; the checks that run programs were left out"
 fi
 
 [ $failures = 0 ] || { echo "$failures check(s) of $(basename "$zip_file") failed"; exit 1; }
-[ "$part" = wine ] || echo "every check of $(basename "$zip_file") passed"
+echo "every check of $(basename "$zip_file") passed"

@@ -4,7 +4,8 @@
 #   scripts/check-reproducible.sh [COMMIT]     (default: HEAD; uncommitted changes are not in it)
 # Each clone gets ../shared beside it as a link to this checkout's, and builds its own libxmp.
 # The clones are removed when the zips are equal and kept for a look when they are not.
-# VELLOQ_PACKAGE_CHECKS is passed on (0 leaves each package's checks out, which is quicker).
+# VELLOQ_PACKAGE_CHECKS is passed on (0 leaves each package's checks out, which is quicker), and
+# so is VELLOQ_NO_I386 (1 checks as on a machine that cannot run 32-bit programs).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}") || exit 2

@@ -13,6 +13,7 @@ fi
 state="$root/.deps/apt-unstable"
 rm -rf "$prefix.tmp"; mkdir -p "$prefix.tmp"
 fetched=0
+version=$want
 if velloq_private_apt "$state" deb unstable \
    && apt-get "${APT_OPTS[@]}" -q update >/dev/null \
    && (cd "$state/cache/archives" && apt-get "${APT_OPTS[@]}" -q download "libxmp4=$want-1" "libxmp-dev=$want-1" >/dev/null); then
@@ -24,6 +25,7 @@ fi
 if [ $fetched = 0 ]; then
   echo "!!! libxmp $want could not be fetched from Debian unstable; falling back to Debian 12's libxmp-dev." >&2
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q libxmp-dev >/dev/null
+  version=$(dpkg-query -W -f='${Version}' libxmp-dev)
   mkdir -p "$prefix.tmp/root/usr/include" "$prefix.tmp/root/usr/lib"
   cp /usr/include/xmp.h "$prefix.tmp/root/usr/include/"
   cp -P /usr/lib/x86_64-linux-gnu/libxmp.so* "$prefix.tmp/root/usr/lib/"
@@ -32,11 +34,11 @@ mkdir -p "$prefix.tmp/include" "$prefix.tmp/lib"
 cp "$prefix.tmp/root/usr/include/xmp.h" "$prefix.tmp/include/"
 cp -P "$prefix.tmp"/root/usr/lib/x86_64-linux-gnu/libxmp.so* "$prefix.tmp/lib/" 2>/dev/null || cp -P "$prefix.tmp"/root/usr/lib/libxmp.so* "$prefix.tmp/lib/"
 rm -rf "$prefix.tmp/root"
-sed -n 's/#define XMP_VERSION "\(.*\)"/\1/p' "$prefix.tmp/include/xmp.h" > "$prefix.tmp/.version"
+# The package's version: XMP_VERSION itself is read by the build (CMakeLists.txt).
+echo "$version" > "$prefix.tmp/.version"
 rm -rf "$prefix"; mv "$prefix.tmp" "$prefix"
-v=$(cat "$prefix/.version")
-if [ "$v" != "$want" ]; then
-  echo "!!! The native build uses libxmp $v, not $want: tests that need a newer libxmp will be skipped." >&2
+if [ $fetched = 0 ]; then
+  echo "!!! The native build uses Debian 12's libxmp $version, not $want: tests that need a newer libxmp will be skipped." >&2
 else
-  echo "libxmp $v for the native build is in $prefix"
+  echo "libxmp $version for the native build is in $prefix"
 fi

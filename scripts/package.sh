@@ -3,9 +3,11 @@
 # linked stripped and without a time stamp, and writes out/velloq-1.0-win32.zip with the DLL,
 # README.txt, LICENSE.txt, libxmp-COPYING.txt and SHA256SUMS. The same commit gives the same
 # bytes: entry times come from the last commit (or SOURCE_DATE_EPOCH), order and modes are fixed.
-# Then scripts/check-package.sh checks the zip (VELLOQ_PACKAGE_CHECKS=0 leaves that out).
+# Then scripts/check-package.sh checks the zip (VELLOQ_PACKAGE_CHECKS=0 leaves that out). Where
+# 32-bit programs cannot run (scripts/runs-i386.sh; VELLOQ_NO_I386=1 says so), the checks that
+# run programs use the same sources built for 64-bit Windows (build/package64) under 64-bit Wine.
 #
-#   VELLOQ_PACKAGE_LIBXMP  prefix of the Windows libxmp (include/xmp.h, lib/libxmp.a)
+#   VELLOQ_PACKAGE_LIBXMP  prefix of the Windows libxmp (include/xmp.h, lib/libxmp.a, COPYING)
 #   VELLOQ_LIBXMP_SOURCE   the libxmp source built into it (see scripts/build-libxmp-windows.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,26 +26,46 @@ die() { echo "!!! package: $*" >&2; exit 1; }
 # sha256, unless VELLOQ_LIBXMP_SOURCE names another) and keeps its licence beside the library.
 "$root/scripts/setup.sh" test
 "$root/scripts/build-libxmp-windows.sh" i686
-
-xmp_version() { sed -n 's/^#define XMP_VERSION "\(.*\)"/\1/p'; }
-built_version=$(xmp_version <"$libxmp_prefix/include/xmp.h" 2>/dev/null || true)
-[ "$built_version" = "$libxmp_want" ] ||
-  die "the libxmp in $libxmp_prefix is '${built_version:-missing}', not $libxmp_want"
 [ -s "$libxmp_prefix/COPYING" ] || die "no licence of libxmp in $libxmp_prefix (docs/COPYING of its source)"
-libxmp_copying=$(cat "$libxmp_prefix/COPYING")
 
 # ---- in_velloq.dll ------------------------------------------------------------------------------
 checks=${VELLOQ_PACKAGE_CHECKS:-1}
+run_build=""  # the build whose programs run the checks under Wine, when not build/package
 targets=(velloq)
-# The checks run the version-resource test program and the host program against the DLL.
-[ "$checks" != 0 ] && targets+=(velloq_host dll_resources_test)
-mkdir -p "$build"
-say "configuring build/package (Release, libxmp $built_version)"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw32.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVELLOQ_LIBXMP_PREFIX="$libxmp_prefix" -DVELLOQ_BENCH=OFF \
-  >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; die "configuring build/package failed"; }
-say "building ${targets[*]}"
+if [ "$checks" != 0 ]; then
+  if why=$("$root/scripts/runs-i386.sh"); then
+    # The checks run the version-resource test program and the host program against the DLL.
+    targets+=(velloq_host dll_resources_test)
+  else
+    run_build="$root/build/package64"
+    say "32-bit programs cannot run here ($why): the zip's DLL is checked as a file, and the"
+    say "checks that run programs use the same sources built for 64-bit Windows (build/package64)"
+    say "under 64-bit Wine"
+  fi
+fi
+
+# configure DIR ARCH PREFIX: the Release build in DIR for ARCH (i686 or x86_64) with libxmp PREFIX.
+configure() {
+  mkdir -p "$1"
+  cmake -S "$root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$2-mingw32.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVELLOQ_LIBXMP_PREFIX="$3" -DVELLOQ_BENCH=OFF \
+    >"$1.configure.log" 2>&1 || { cat "$1.configure.log"; die "configuring $1 failed"; }
+}
+say "configuring build/package (Release)"
+configure "$build" i686 "$libxmp_prefix"
+# The version libxmp's header gives, as the build read it (CMakeLists.txt).
+built_version=$(sed -n 's/^VELLOQ_LIBXMP_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+[ "$built_version" = "$libxmp_want" ] ||
+  die "the libxmp in $libxmp_prefix is '${built_version:-unknown}', not $libxmp_want"
+say "building ${targets[*]} with libxmp $built_version"
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" || die "the build failed"
+
+if [ -n "$run_build" ]; then
+  "$root/scripts/build-libxmp-windows.sh" x86_64
+  say "configuring and building build/package64 (Release, x86_64: velloq velloq_host dll_resources_test)"
+  configure "$run_build" x86_64 "$root/.deps/libxmp-windows-x86_64"
+  cmake --build "$run_build" -j"$jobs" --target velloq velloq_host dll_resources_test || die "the 64-bit build failed"
+fi
 
 # ---- the zip ---------------------------------------------------------------------------------
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}
@@ -55,7 +77,7 @@ crlf() { sed 's/\r$//; s/$/\r/'; }
 cp "$build/src/in_velloq.dll" "$stage/in_velloq.dll"
 sed "s/@LIBXMP_VERSION@/$built_version/g" "$root/resources/package-readme.txt" | crlf >"$stage/README.txt"
 crlf <"$root/LICENSE" >"$stage/LICENSE.txt"
-printf '%s\n' "$libxmp_copying" | crlf >"$stage/libxmp-COPYING.txt"
+printf '%s\n' "$(cat "$libxmp_prefix/COPYING")" | crlf >"$stage/libxmp-COPYING.txt"
 entries=(in_velloq.dll README.txt LICENSE.txt libxmp-COPYING.txt)
 (cd "$stage" && sha256sum "${entries[@]}" >SHA256SUMS)
 entries+=(SHA256SUMS)
@@ -72,5 +94,5 @@ say "wrote out/$name.zip ($(stat -c %s "$zip_file") bytes)"
 say "sha256 $(sha256sum "$zip_file" | cut -d' ' -f1)"
 
 if [ "$checks" != 0 ]; then
-  "$root/scripts/check-package.sh" "$zip_file" "$build" || die "out/$name.zip failed its checks"
+  "$root/scripts/check-package.sh" "$zip_file" "$build" ${run_build:+"$run_build"} || die "out/$name.zip failed its checks"
 fi

@@ -4,8 +4,9 @@
 #                           and the native libxmp (scripts/fetch-libxmp.sh)
 #   scripts/setup.sh [test] all of that, and what the tests, the fuzz targets and the release
 #                           need: GoogleTest, Google Benchmark, clang with libFuzzer, mingw-w64
-#                           for 32- and 64-bit Windows, Wine (its 32- and 64-bit halves), Xvfb,
-#                           zip, and the Windows libxmp (scripts/build-libxmp-windows.sh)
+#                           for 32- and 64-bit Windows, Wine (its 32-bit half only where 32-bit
+#                           programs run: scripts/runs-i386.sh), Xvfb, zip, and the Windows
+#                           libxmp (scripts/build-libxmp-windows.sh)
 # Idempotent and quick when everything is there; installing needs root. The machine's apt
 # sources are never changed.
 set -euo pipefail
@@ -20,7 +21,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32
   gcc-mingw-w64-i686-win32 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64
+  wine wine64
   xvfb xauth x11-apps imagemagick
   dpkg-dev xz-utils
   zip unzip
@@ -31,6 +32,10 @@ case $what in
   test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
   *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
 esac
+# Wine's 32-bit half, and the i386 packages it pulls in, only where it can run.
+i386=0
+[ "$what" = test ] && "$root/scripts/runs-i386.sh" >/dev/null && i386=1
+[ $i386 = 1 ] && packages+=(wine32:i386)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then
@@ -47,7 +52,7 @@ installed() {
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
 }
 
-if [ "$what" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ $i386 = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture (for wine32)"
   as_root dpkg --add-architecture i386
   need_update=1
