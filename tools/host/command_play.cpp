@@ -422,7 +422,7 @@ int run_play(plugin_host* host, const host_options* options)
         return 1;
     }
     if (options->play_all) {
-        if (settings_override_begin(&run.settings, host->library, host->plugin_path, "play_all", 1, error,
+        if (settings_override_begin(&run.settings, host->player.library, host->plugin_path, "play_all", 1, error,
                                     (int)sizeof error) != 0) {
             fprintf(stderr, "velloq_host: --all: %s\n", error);
             return finish(&run, 1);
