@@ -5,7 +5,9 @@
 #include "module/module_loader.h"
 #include "platform/platform.h"
 
-enum { info_text_units = 6000, info_id_text = 2001, info_id_song_list = 2002, info_id_play = 2003 };
+#include "ui/control_ids.h"
+
+enum { info_text_units = 6000 };
 
 struct info_box_params {
     char16_t info_text[info_text_units];

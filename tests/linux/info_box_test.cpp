@@ -155,7 +155,7 @@ TEST_F(InfoBox, AOneSongModuleShowsOnlyItsTextAndTheCloseButton)
     const control_view& text = view.controls[0];
     EXPECT_EQ(text.class_name, u"EDIT");
     EXPECT_EQ(text.style, edit_style);
-    EXPECT_EQ(text.id, 2001);
+    EXPECT_EQ(text.id, info_id_text);
     EXPECT_EQ(text.x, 10);
     EXPECT_EQ(text.y, 8);
     EXPECT_EQ(text.width, 360);
@@ -202,7 +202,7 @@ TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
     EXPECT_EQ(list.class_name, u"COMBOBOX");
     EXPECT_EQ(list.text, u"");
     EXPECT_EQ(list.style, 0x50210003u);
-    EXPECT_EQ(list.id, 2002);
+    EXPECT_EQ(list.id, info_id_song_list);
     EXPECT_EQ((std::vector<int>{list.x, list.y, list.width, list.height}), (std::vector<int>{50, 194, 200, 140}));
     EXPECT_EQ(list.items, (std::vector<std::u16string>{u"Song 1  (2:05)", u"Song 2  (0:02)", u"Song 3  (0:03)",
                                                        u"Song 4  (0:04)", u"Song 5  (1:01)"}));
@@ -213,7 +213,7 @@ TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
     EXPECT_EQ(play.text, u"Play this song");
     EXPECT_EQ(play.style, 0x58010000u);  // disabled
     EXPECT_FALSE(play.enabled);
-    EXPECT_EQ(play.id, 2003);
+    EXPECT_EQ(play.id, info_id_play);
     EXPECT_EQ((std::vector<int>{play.x, play.y, play.width, play.height}), (std::vector<int>{260, 192, 110, 22}));
     EXPECT_EQ(view.controls[4].text, u"Close");
     for (const control_view& c : view.controls) EXPECT_TRUE(c.has_font);

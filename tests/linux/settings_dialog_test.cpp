@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialog_layouts.h"
 #include "settings/player_settings.h"
 #include "support/settings_checks.h"
 #include "support/linux/test_window.h"
@@ -29,31 +30,15 @@ struct SettingsDialog : ::testing::Test {
     }
 };
 
-struct expected_control {
-    const char16_t* class_name;
-    const char16_t* text;
-    uint32_t style;
-    int x, y, width, height, id;
-};
-
 TEST_F(SettingsDialog, ShowsItsEightControlsExactly)
 {
-    const expected_control table[] = {
-        {u"STATIC", u"Interpolation", 0x50000000u, 12, 10, 220, 16, -1},
-        {u"COMBOBOX", u"", 0x50210003u, 12, 28, 250, 120, 2101},
-        {u"STATIC", u"Stereo separation", 0x50000000u, 12, 58, 220, 16, -1},
-        {u"COMBOBOX", u"", 0x50210003u, 12, 76, 250, 120, 2102},
-        {u"BUTTON", u"Amiga 500 filter", 0x50010003u, 12, 108, 250, 18, 2103},
-        {u"BUTTON", u"Play every song in the file", 0x50010003u, 12, 130, 250, 18, 2104},
-        {u"BUTTON", u"OK", 0x50010001u, 108, 162, 72, 22, 1},
-        {u"BUTTON", u"Cancel", 0x50010000u, 188, 162, 72, 22, 2},
-    };
+    const expected_control* table = settings_dialog_layout;
     run(nullptr);
     ASSERT_EQ(host.dialogs_seen.size(), 1u);
     const dialog_view& view = host.dialogs_seen[0];
     EXPECT_EQ(view.caption, u"Quaverly");
-    ASSERT_EQ(view.controls.size(), 8u);
-    for (size_t i = 0; i < 8; i++) {
+    ASSERT_EQ(view.controls.size(), (size_t)settings_dialog_control_count);
+    for (size_t i = 0; i < (size_t)settings_dialog_control_count; i++) {
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
         const control_view& c = view.controls[i];
         EXPECT_EQ(c.class_name, table[i].class_name);

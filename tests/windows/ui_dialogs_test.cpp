@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialog_layouts.h"
 #include "dialog_reader.h"
 #include "support/settings_checks.h"
 #include "base/plugin_record.h"
@@ -89,21 +90,16 @@ std::function<void(HWND)> both(std::function<void(HWND)> first, std::function<vo
     };
 }
 
-struct expected_control {
-    const wchar_t* class_name;
-    const wchar_t* text;
-    DWORD style;
-    int x, y, width, height, id;
-};
-
 // A control as created (the arguments to the window system) and as it then reads back. The
 // window system moves some style bits: a combo box hands WS_VSCROLL to its list, an edit box
 // takes WS_BORDER off its window to draw the border itself; a combo box's height includes its list when created
 // and only the box when read back, and its text is the chosen item's.
 void expect_control(const created_control& made, const control_seen& c, const expected_control& e)
 {
-    EXPECT_TRUE(same_class(made.class_name, e.class_name));
-    EXPECT_EQ(made.text, e.text);
+    const wchar_t* class_name = (const wchar_t*)e.class_name;
+    const wchar_t* text = (const wchar_t*)e.text;
+    EXPECT_TRUE(same_class(made.class_name, class_name));
+    EXPECT_EQ(made.text, text);
     EXPECT_EQ(made.style, e.style) << std::hex << made.style;
     EXPECT_EQ(made.ex_style, 0u);
     EXPECT_EQ(made.x, e.x);
@@ -112,13 +108,13 @@ void expect_control(const created_control& made, const control_seen& c, const ex
     EXPECT_EQ(made.height, e.height);
     EXPECT_EQ(made.id, e.id);
 
-    EXPECT_TRUE(same_class(c.class_name, e.class_name)) << "class " << std::string(c.class_name.begin(), c.class_name.end());
+    EXPECT_TRUE(same_class(c.class_name, class_name)) << "class " << std::string(c.class_name.begin(), c.class_name.end());
     DWORD moved = 0;
     if (same_class(c.class_name, L"ComboBox")) {
         moved = WS_VSCROLL;
         EXPECT_EQ(c.text, c.selection >= 0 ? c.items[(size_t)c.selection] : std::wstring());
     } else {
-        EXPECT_EQ(c.text, e.text);
+        EXPECT_EQ(c.text, text);
         EXPECT_EQ(c.rect.bottom - c.rect.top, e.height);
     }
     if (same_class(c.class_name, L"Edit")) moved = WS_BORDER;  // the edit box draws that border itself
@@ -197,16 +193,7 @@ struct UiDialogs : ::testing::Test {
 
 TEST_F(UiDialogs, SettingsDialogControlsReadBack)
 {
-    const expected_control table[] = {
-        {L"Static", L"Interpolation", 0x50000000u, 12, 10, 220, 16, -1},
-        {L"ComboBox", L"", 0x50210003u, 12, 28, 250, 120, 2101},
-        {L"Static", L"Stereo separation", 0x50000000u, 12, 58, 220, 16, -1},
-        {L"ComboBox", L"", 0x50210003u, 12, 76, 250, 120, 2102},
-        {L"Button", L"Amiga 500 filter", 0x50010003u, 12, 108, 250, 18, 2103},
-        {L"Button", L"Play every song in the file", 0x50010003u, 12, 130, 250, 18, 2104},
-        {L"Button", L"OK", 0x50010001u, 108, 162, 72, 22, 1},
-        {L"Button", L"Cancel", 0x50010000u, 188, 162, 72, 22, 2},
-    };
+    const expected_control* table = settings_dialog_layout;
     drive d = configure(press_cancel);
     ASSERT_TRUE(d.found);
     EXPECT_FALSE(d.left_open);
@@ -341,16 +328,16 @@ TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
     ASSERT_EQ(d.seen.controls.size(), 5u);
     ASSERT_EQ(d.created.size(), 5u);
     const expected_control table[] = {
-        {L"Edit", nullptr, 0x50A00844u, 10, 8, 360, 180, 2001},
-        {L"Static", L"Song", 0x50000000u, 10, 196, 40, 16, -1},
-        {L"ComboBox", L"", 0x50210003u, 50, 194, 200, 140, 2002},
-        {L"Button", L"Play this song", 0x50010000u, 260, 192, 110, 22, 2003},
-        {L"Button", L"Close", 0x50010001u, 298, 230, 72, 22, 2},
+        {u"EDIT", nullptr, 0x50A00844u, 10, 8, 360, 180, info_id_text},
+        {u"STATIC", u"Song", 0x50000000u, 10, 196, 40, 16, -1},
+        {u"COMBOBOX", u"", 0x50210003u, 50, 194, 200, 140, info_id_song_list},
+        {u"BUTTON", u"Play this song", 0x50010000u, 260, 192, 110, 22, info_id_play},
+        {u"BUTTON", u"Close", 0x50010001u, 298, 230, 72, 22, IDCANCEL},
     };
     for (size_t i = 0; i < 5; i++) {
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
         expected_control e = table[i];
-        if (!e.text) e.text = d.seen.controls[i].text.c_str();
+        if (!e.text) e.text = (const char16_t*)d.seen.controls[i].text.c_str();
         expect_control(d.created[i], d.seen.controls[i], e);
     }
     const std::wstring& text = d.seen.controls[0].text;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ui/settings_dialog.h"
 #include "dialog_reader.h"
 #include "base/plugin_record.h"
 #include "support/library_handle.h"
@@ -68,9 +69,9 @@ TEST_F(PluginDll, TheSettingsDialogWritesTheFileBesideTheLibrary)
 {
     drive d = {GetCurrentThreadId(), L"Quaverly",
                [](HWND dialog) {
-                   pick_item(dialog, 2101, 0);
-                   pick_item(dialog, 2102, 2);
-                   click_button(dialog, 2103);
+                   pick_item(dialog, settings_id_interpolation, 0);
+                   pick_item(dialog, settings_id_separation, 2);
+                   click_button(dialog, settings_id_amiga_filter);
                    click_button(dialog, IDOK);
                },
                dialog_seen(), false};

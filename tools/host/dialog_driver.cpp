@@ -148,10 +148,10 @@ static void print_controls(const dialog_ops* ops, void* os, void* dialog)
 static void drive_info_box(dialog_session* session, const dialog_ops* ops, void* os, void* dialog)
 {
     dialog_report* report = &session->report;
-    void* info = ops->item(os, dialog, dialog_control_info_text);
+    void* info = ops->item(os, dialog, info_id_text);
     if (info) ops->text(os, info, report->info_text, dialog_text_capacity);
-    void* list = ops->item(os, dialog, dialog_control_song_list);
-    void* play = ops->item(os, dialog, dialog_control_play_song);
+    void* list = ops->item(os, dialog, info_id_song_list);
+    void* play = ops->item(os, dialog, info_id_play);
     if (list) {
         report->song_list_found = 1;
         report->song_count = read_items(ops, os, list, report->songs, dialog_max_songs);
@@ -176,8 +176,8 @@ static void drive_info_box(dialog_session* session, const dialog_ops* ops, void*
         fail(report, "the info box's \"Play this song\" button is disabled (is this the playing file?)");
         return;
     }
-    ops->pick(os, dialog, dialog_control_song_list, wanted);
-    ops->click(os, dialog, dialog_control_play_song);
+    ops->pick(os, dialog, info_id_song_list, wanted);
+    ops->click(os, dialog, info_id_play);
     report->song_requested = ops->is_ended(os, dialog);
     if (!report->song_requested) fail(report, "the info box stayed open after \"Play this song\"");
 }
@@ -211,12 +211,12 @@ static void drive_settings(dialog_session* session, const dialog_ops* ops, void*
 {
     const dialog_plan* plan = &session->plan;
     if (!dialog_plan_changes_settings(plan)) return;
-    pick_by_data(session, ops, os, dialog, dialog_control_interpolation, plan->settings_interpolation);
-    pick_by_data(session, ops, os, dialog, dialog_control_separation, plan->settings_separation);
-    set_check(ops, os, dialog, dialog_control_amiga_filter, plan->settings_amiga_filter);
-    set_check(ops, os, dialog, dialog_control_play_all, plan->settings_play_all);
+    pick_by_data(session, ops, os, dialog, settings_id_interpolation, plan->settings_interpolation);
+    pick_by_data(session, ops, os, dialog, settings_id_separation, plan->settings_separation);
+    set_check(ops, os, dialog, settings_id_amiga_filter, plan->settings_amiga_filter);
+    set_check(ops, os, dialog, settings_id_play_all, plan->settings_play_all);
     if (session->report.failed) return;  // leave the settings as they were
-    ops->click(os, dialog, dialog_control_ok);
+    ops->click(os, dialog, vq_idok);
     session->report.settings_confirmed = ops->is_ended(os, dialog);
 }
 
@@ -225,9 +225,9 @@ void drive_dialog(dialog_session* session, const dialog_ops* ops, void* os, void
     if (!session || !ops || !dialog) return;
     session->report.dialogs_seen++;
     if (session->plan.print_controls) print_controls(ops, os, dialog);
-    if (ops->item(os, dialog, dialog_control_info_text))
+    if (ops->item(os, dialog, info_id_text))
         drive_info_box(session, ops, os, dialog);
-    else if (ops->item(os, dialog, dialog_control_interpolation))
+    else if (ops->item(os, dialog, settings_id_interpolation))
         drive_settings(session, ops, os, dialog);
     if (!ops->is_ended(os, dialog)) ops->close_box(os, dialog);
 }

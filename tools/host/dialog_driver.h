@@ -4,17 +4,10 @@
 #pragma once
 #include <stdint.h>
 
-enum {
-    dialog_control_info_text = 2001,
-    dialog_control_song_list = 2002,
-    dialog_control_play_song = 2003,
-    dialog_control_interpolation = 2101,
-    dialog_control_separation = 2102,
-    dialog_control_amiga_filter = 2103,
-    dialog_control_play_all = 2104,
-    dialog_control_ok = 1,
-    dialog_control_cancel = 2,
+#include "platform/platform.h"  // vq_idok, vq_idcancel
+#include "ui/control_ids.h"
 
+enum {
     dialog_msg_cb_getcount = 0x0146,
     dialog_msg_cb_getcursel = 0x0147,
     dialog_msg_cb_getlbtext = 0x0148,

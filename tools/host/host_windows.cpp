@@ -446,7 +446,7 @@ BOOL CALLBACK look_at_window(HWND window, LPARAM)
     GetClassNameW(window, class_name, 32);
     if (lstrcmpW(class_name, L"#32770") != 0) return TRUE;
     remember(window);
-    if (GetDlgItem(window, dialog_control_info_text) || GetDlgItem(window, dialog_control_interpolation))
+    if (GetDlgItem(window, info_id_text) || GetDlgItem(window, settings_id_interpolation))
         drive_dialog(the_watcher.session, &window_ops, nullptr, window);
     else
         drive_message_box_window(window);
