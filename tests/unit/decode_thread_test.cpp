@@ -185,6 +185,7 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
         play_waiting(path);
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
+        ASSERT_TRUE(wait_for_idle_pass());  // the title update follows the flush
         auto flushes = sim_events_of(ev_flush);
         EXPECT_EQ(flushes[0].a, c.flush);
         EXPECT_NE(flushes[0].thread, std::this_thread::get_id());
