@@ -134,9 +134,3 @@ static_assert(std::is_same<decltype(plugin_record::play), int(__cdecl*)(const ch
 
 // The one record handed to the player; hooks of every subsystem are filled in statically.
 extern plugin_record the_plugin;
-
-// The 8-bit extension list of slot 5 (seven pairs, two NULs at the end) and its size in bytes.
-extern const char plugin_extension_list[];
-extern const size_t plugin_extension_list_size;
-
-void VQ_HOOK equaliser_hook(int on, char* bands, int preamp);

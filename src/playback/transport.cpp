@@ -33,7 +33,6 @@ int VQ_HOOK length_hook(void)
 
 int VQ_HOOK output_time_hook(void)
 {
-    if (!playback.output) return 0;
     // The last block is rendered whole, so the output's clock can run a few milliseconds past
     // the song's end; the position shown never passes the length shown beside it.
     int t = output_played_ms(playback.output);

@@ -1,5 +1,5 @@
 // The static plugin_record: what the library sets, and every hook of every subsystem.
-#include "base/plugin_record.h"
+#include "plugin/plugin_entry.h"
 
 #include <xmp.h>
 

@@ -9,6 +9,7 @@
 #include <xmp.h>
 
 #include "base/plugin_record.h"
+#include "plugin/plugin_entry.h"
 #include "module/med_header.h"
 #include "playback/play_stop.h"
 #include "playback/transport.h"
