@@ -20,7 +20,14 @@ static_assert(alignof(pthread_mutex_t) <= alignof(thread_lock), "lock alignment"
 
 static pthread_mutex_t* mutex_of(thread_lock* lock) { return (pthread_mutex_t*)lock->opaque; }
 
-void thread_lock_init(thread_lock* lock) { pthread_mutex_init(mutex_of(lock), nullptr); }
+void thread_lock_init(thread_lock* lock)
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(mutex_of(lock), &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
 void thread_lock_delete(thread_lock* lock) { pthread_mutex_destroy(mutex_of(lock)); }
 void thread_lock_enter(thread_lock* lock) { pthread_mutex_lock(mutex_of(lock)); }
 void thread_lock_leave(thread_lock* lock) { pthread_mutex_unlock(mutex_of(lock)); }

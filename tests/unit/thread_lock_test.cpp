@@ -1,6 +1,8 @@
 // The lock keeps threads out of each other's updates.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/thread_lock.h"
@@ -34,6 +36,28 @@ TEST(ThreadLock, KeepsTwoThreadsOutOfEachOther)
     a.join();
     b.join();
     EXPECT_EQ(counter, 40000);
+    thread_lock_delete(&lock);
+}
+
+// A host call made under the lock may call back into the plug-in on the same thread.
+TEST(ThreadLock, TheHolderMayEnterAgain)
+{
+    thread_lock lock;
+    thread_lock_init(&lock);
+    thread_lock_enter(&lock);
+    thread_lock_enter(&lock);
+    thread_lock_leave(&lock);
+    std::atomic<bool> other_entered{false};
+    std::thread other([&] {
+        thread_lock_enter(&lock);
+        other_entered = true;
+        thread_lock_leave(&lock);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(other_entered) << "still held once";
+    thread_lock_leave(&lock);
+    other.join();
+    EXPECT_TRUE(other_entered);
     thread_lock_delete(&lock);
 }
 
