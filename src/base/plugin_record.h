@@ -32,6 +32,12 @@ enum {
     host_title_update_lparam = 243,
     host_message_end_of_stream = 1026,     // WM_USER + 2, wParam 0, lParam 0
 };
+// Sent to the player's main window on its own thread: the answer is the player's current
+// entry (the file a null path means), as a UTF-16 path the player keeps.
+enum {
+    host_message_query = 1024,                // WM_USER
+    host_query_current_entry_lparam = 3031,   // wParam 0
+};
 
 // The player's audio output, reached through slot 38. Its first nine members belong to the
 // player and are never read here. Any operation may be missing (the player's stand-in output

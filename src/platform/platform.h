@@ -118,6 +118,11 @@ typedef intptr_t(VQ_CALLBACK* platform_dialog_proc)(void* dialog, unsigned messa
 
 // Posts (never sends) a message to a window; does nothing for a null window.
 void platform_post_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam);
+// Sends a message to a window that belongs to the calling thread, and gives its answer: 1
+// then. 0, with nothing sent, for a null window or one of another thread: a send there would
+// wait until that thread reads its messages.
+int platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                intptr_t* answer);
 // A modal message box; returns the button pressed.
 int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags);
 

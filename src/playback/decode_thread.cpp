@@ -82,8 +82,12 @@ static void drop_frames(decode_session* session, int64_t frames)
     }
 }
 
-// Moves libxmp to offset_ms within the current song, to the frame: xmp_seek_time lands on
-// the start of the order holding that time, and the frames up to it are rendered and dropped.
+// Moves libxmp to offset_ms within the current song: xmp_seek_time lands on the start of the
+// order holding that time, and the frames up to it are rendered and dropped. Both steps count
+// on libxmp's clock, which runs ahead of the rendered audio (each tick's frame count is cut
+// to a whole frame), so the seek lands early against a full rendering by up to a frame per
+// tick: 34 ms at 61 s, 181 ms at 150 s in real modules. Landing on the rendering's
+// frame means rendering from the song's start, 50-120 ms a seek; libxmp's clock costs ~3-14 ms.
 static void seek_exactly(decode_session* session, int32_t offset_ms)
 {
     int32_t order_start = order_start_ms(session->context, offset_ms);
@@ -150,13 +154,14 @@ static void serve_song_request(decode_session* session, int32_t song)
     start_effects_afresh(session);
 }
 
-// Returns 1 when playback moved. A time past the end plays the end, so the clock never shows
-// more than the length (0 included); once the end has been reached, a seek there moves nothing.
+// Returns 1 when playback moved. A time past a known end plays the end, so the clock never
+// shows more than the length; once the end has been reached, a seek there moves nothing. A
+// length of 0 is not known: the seek goes where it was asked.
 static int serve_seek_request(decode_session* session, int32_t seek_ms, int at_end)
 {
     int play_all = play_all_now();
     int32_t length = song_length_ms(&session->summary, play_all, session->current_song);
-    if (length >= 0 && seek_ms >= length) {
+    if (length > 0 && seek_ms >= length) {
         if (at_end) return 0;
         seek_ms = length;
     }
@@ -317,11 +322,13 @@ static void play_until_stopped(decode_session* session)
     // the DSP may then lengthen the block to the buffer's full 1152 frames. No copy needed.
     int16_t output[decode_max_frames_after_dsp * 2];
     int rendered_all = 0;  // the last song has ended
-    int reported = 0;      // and its end has been posted
+    int reported = 0;      // that end was posted, and nothing has been rendered since
     while (!stopping(session)) {
         int moved = serve_requests(session, rendered_all);
         if (moved < 0 || stopping(session)) return;
-        if (moved) rendered_all = reported = 0;
+        // A move that lands on the end again renders nothing: the end it reaches is the one
+        // already posted.
+        if (moved) rendered_all = 0;
 
         output_module* out = session->output;
         if (rendered_all) {
@@ -343,6 +350,7 @@ static void play_until_stopped(decode_session* session)
             if (!next_song(session)) rendered_all = 1;
             continue;
         }
+        reported = 0;
         deliver_block(session, out, output);
     }
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <xmp.h>
 
+#include "base/text16.h"
 #include "module/file_info.h"
 #include "module/med_header.h"
 #include "module/module_loader.h"
@@ -52,104 +53,119 @@ static void release_unstarted(void)
     playback.context = nullptr;
 }
 
-int VQ_HOOK play_hook(const char16_t* path)
+// Shows the file as the one that plays: from here on a title request for it (the player's
+// converter asks from inside the output's open) is answered from this playback.
+static void show_as_playing(const char16_t* path)
 {
-    if (!path || !path[0]) return -1;
-    stop_playback();
-    player_settings snapshot = copy_current_settings();
+    playback_shown_enter();
+    text16_copy(playback.path, playback_path_units, path);
+    playback_shown_leave();
+}
 
+// Loads the file and starts libxmp and the echo for it; 0 when it plays, -1 when nothing
+// was kept.
+static int load_for_playing(const char16_t* path, player_settings* snapshot)
+{
     playback.context = xmp_create_context();
     if (!playback.context) return -1;
-    if (load_module_locked(playback.context, path, &snapshot, 0) != 0) {
+    if (load_module_locked(playback.context, path, snapshot, 0) != 0) {
         xmp_free_context(playback.context);
         playback.context = nullptr;
         return -1;
     }
     if (build_module_summary(playback.context, &playback.summary) != 0) {
         memset(&playback.summary, 0, sizeof playback.summary);
-        xmp_release_module(playback.context);
-        xmp_free_context(playback.context);
+        xmp_free_context(playback.context);  // also releases the module
         playback.context = nullptr;
         return -1;
     }
+    int32_t length = song_length_ms(&playback.summary, snapshot->play_all, 0);
+    if (length <= 0) length = length_from_total_time(playback.context, &playback.summary, snapshot->play_all, length);
 
     med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
     probe_med_mix(path, &mix);
     if (wants_hard_pan(&mix)) apply_hard_pan(playback.context);
     playback.file_separation = file_separation_of(&mix);
-    playback.amiga_filter = snapshot.amiga_filter != 0;
-    snapshot.separation = separation_for_file(snapshot.separation, playback.file_separation);
+    playback.amiga_filter = snapshot->amiga_filter != 0;
+    snapshot->separation = separation_for_file(snapshot->separation, playback.file_separation);
     echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, 44100);
 
     if (xmp_start_player(playback.context, 44100, 0) != 0) {
         release_unstarted();
         return -1;
     }
-    apply_player_settings(playback.context, &snapshot);
-
-    size_t units = 0;
-    while (units < playback_path_units - 1 && path[units]) units++;
-    memcpy(playback.path, path, units * sizeof(char16_t));
-    playback.path[units] = 0;
-
+    apply_player_settings(playback.context, snapshot);
     playback.current_song.store(0);
-    playback.length_ms.store(song_length_ms(&playback.summary, snapshot.play_all, 0));
-    if (playback.length_ms.load() <= 0) {
-        xmp_frame_info frame;
-        memset(&frame, 0, sizeof frame);
-        xmp_get_frame_info(playback.context, &frame);
-        if (frame.total_time > 0) {
-            playback.summary.song_durations[0] = frame.total_time;
-            playback.length_ms.store(song_length_ms(&playback.summary, snapshot.play_all, 0));
-        }
-    }
+    playback.length_ms.store(length);
+    return 0;
+}
 
-    // The output opened here serves this file until stop closes it, even when the player puts
-    // another one into its record meanwhile.
+// Opens the output the player has chosen for this play and starts its visualisation. The
+// output opened here serves this file until stop closes it, even when the player puts another
+// one into its record meanwhile.
+static int open_output(void)
+{
     output_module* out = the_plugin.output;
-    if (!output_is_usable(out)) {
-        stop_playback();
-        return -1;
-    }
+    if (!output_is_usable(out)) return -1;
     int latency = out->open(44100, 2, 16, -1, -1);
-    if (latency < 0) {
-        stop_playback();
-        return -1;
-    }
-    playback.output = out;
+    if (latency < 0) return -1;
+    playback.output.store(out);
     output_set_volume(out, playback.volume);
     output_set_pan(out, playback.pan);
 
-    if (auto vis_init = the_plugin.vis_init) vis_init(latency, 44100);
+    if (auto vis_init = the_plugin.vis_init) {
+        vis_init(latency, 44100);
+        playback.vis_started = 1;
+    }
     if (auto vis_set_info = the_plugin.vis_set_info) vis_set_info(44100, 2);
     // 1411 kbit/s, 44 kHz, two channels (the player sizes its equaliser by this), synched.
     if (auto set_info = the_plugin.set_info) set_info(1411, 44, 2, 1);
+    return 0;
+}
 
+// Starts the decode thread over its own view of the context, echo and summary, shared with
+// stop_playback (see decode_session.h).
+static int start_decode_thread(void)
+{
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
-    // The snapshot above already holds the current settings; a change confirmed while the last
-    // file drained must not make this file's thread re-apply them.
+    // The snapshot play took already holds the current settings; a change confirmed while the
+    // last file drained must not make this file's thread re-apply them.
     playback.settings_changed.exchange(0);
 
-    // The thread gets its own view of the context, echo and summary, shared with
-    // stop_playback (see decode_session.h).
     playback.session = decode_session_create();
-    if (playback.session) {
-        playback.thread = platform_thread_start(decode_thread, playback.session);
-        if (!playback.thread) {
-            // Never started: its one owner left is this side, and it must free nothing.
-            playback.session->context = nullptr;
-            playback.session->echo = nullptr;
-            decode_session_release(playback.session);
-            decode_session_release(playback.session);
-            playback.session = nullptr;
-        }
-    }
-    if (!playback.thread) {
+    if (!playback.session) return -1;
+    playback.thread = platform_thread_start(decode_thread, playback.session);
+    if (playback.thread) return 0;
+    // Never started: its one owner left is this side, and it must free nothing.
+    playback.session->context = nullptr;
+    playback.session->echo = nullptr;
+    decode_session_release(playback.session);
+    decode_session_release(playback.session);
+    playback.session = nullptr;
+    return -1;
+}
+
+static int start_playback(const char16_t* path)
+{
+    stop_playback();
+    player_settings snapshot = copy_current_settings();
+    if (load_for_playing(path, &snapshot) != 0) return -1;
+    show_as_playing(path);
+    if (open_output() != 0 || start_decode_thread() != 0) {
         stop_playback();
         return -1;
     }
     return 0;
+}
+
+int VQ_HOOK play_hook(const char16_t* path)
+{
+    if (!path || !path[0]) return -1;
+    playback_transport_enter();
+    int result = start_playback(path);
+    playback_transport_leave();
+    return result;
 }
 
 void VQ_HOOK stop_hook(void)
@@ -181,7 +197,26 @@ static void end_decode_thread(void)
     decode_session_release(session);
 }
 
-int stop_playback(void)
+// The stopped file stays the one shown: the player asks for its entry again right after a stop.
+static void show_as_stopped(void)
+{
+    playback_shown_enter();
+    if (playback.path[0] && playback.summary.song_count > 0) {
+        int32_t length = playback.length_ms.load();
+        text16_copy(playback.last_path, playback_path_units, playback.path);
+        format_title(playback.last_title, playback_title_units, playback.path, &playback.summary,
+                     playback.current_song.load(), current_settings.play_all.load());
+        playback.last_length_ms = length > 0 ? length : -1;
+    }
+    playback.path[0] = 0;
+    free_module_summary(&playback.summary);
+    memset(&playback.summary, 0, sizeof playback.summary);
+    playback_shown_leave();
+}
+
+// Undoes what play set up, and only that: the output and the visualisation are ended only when
+// play started them. A stop with nothing played calls nothing of the player.
+static void stop_locked(void)
 {
     if (playback.thread) end_decode_thread();
     playback.stop_flag.exchange(0);
@@ -189,17 +224,13 @@ int stop_playback(void)
     playback.seek_request.exchange(-1);
     playback.song_request.exchange(-1);
 
-    output_close(playback.output);
-    playback.output = nullptr;
-    if (auto vis_deinit = the_plugin.vis_deinit) vis_deinit();
-
-    if (playback.path[0] && playback.summary.song_count > 0) {
-        // The player asks for the current file's title again right after a stop.
-        int32_t length = playback.length_ms.load();
-        format_title(playback.last_title, playback_title_units, playback.path, &playback.summary,
-                     playback.current_song.load(), current_settings.play_all.load());
-        playback.last_length_ms = length > 0 ? length : -1;
+    output_close(playback.output.exchange(nullptr));
+    if (playback.vis_started) {
+        playback.vis_started = 0;
+        if (auto vis_deinit = the_plugin.vis_deinit) vis_deinit();
     }
+
+    show_as_stopped();
     if (playback.context) {
         xmp_end_player(playback.context);
         xmp_release_module(playback.context);
@@ -207,12 +238,16 @@ int stop_playback(void)
         playback.context = nullptr;
     }
     echo_destroy(&playback.echo);
-    free_module_summary(&playback.summary);
-    memset(&playback.summary, 0, sizeof playback.summary);
-    playback.path[0] = 0;
     playback.length_ms.store(0);
     playback.current_song.store(0);
     playback.file_separation = 0;
     playback.amiga_filter = 0;
+}
+
+int stop_playback(void)
+{
+    playback_transport_enter();
+    stop_locked();
+    playback_transport_leave();
     return 0;
 }

@@ -1,5 +1,12 @@
 // The one playing file: its libxmp context, summary, echo, thread, and the flags and
-// requests through which the player's thread and the decode thread talk.
+// requests through which the player's threads and the decode thread talk.
+//
+// The player calls play, stop, pause and seek from more than one thread (its converter plays
+// on a worker thread while the main thread goes on), so they run one at a time under the
+// transport lock, which may be held while the decode thread is waited for. The decode thread
+// never takes it. What the playlist is shown (path, summary, the stopped file's entry) is
+// written under the shown lock too, which is held only to copy: a title request never waits
+// for a play or a stop.
 #pragma once
 #include <atomic>
 #include <stdint.h>
@@ -18,7 +25,7 @@ struct playback_state {
     platform_thread* thread;
     // The output play opened for this file; null while none is open. The player may change
     // its record's output during playback, so this one is used until stop closes it.
-    output_module* output;
+    std::atomic<output_module*> output;
     std::atomic<int32_t> stop_flag;
     std::atomic<int32_t> pause_flag;
     std::atomic<int32_t> seek_request;
@@ -38,11 +45,21 @@ struct playback_state {
     // change re-applies the separation scaled the same way; and whether the A500 filter runs.
     int32_t file_separation;
     int32_t amiga_filter;
-    // What the player is shown for the current file after a stop: the last played file's
-    // title and length (-1 unknown), asked for with a null path.
+    // Play started the player's visualisation, and stop has not ended it yet.
+    int32_t vis_started;
+    // The stopped file's entry as the player was last shown it: its path, title and length
+    // (-1 unknown), so that its own entry keeps them after the stop.
+    char16_t last_path[playback_path_units];
     char16_t last_title[playback_title_units];
     int32_t last_length_ms;
 };
 
 extern playback_state playback;
+
+// The locks above; both exist for as long as the library is loaded, and both may be entered
+// again by the thread holding them.
+void playback_transport_enter(void);
+void playback_transport_leave(void);
+void playback_shown_enter(void);
+void playback_shown_leave(void);
 

@@ -4,8 +4,8 @@
 #include "base/text16.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
+#include "playback/now_playing.h"
 #include "playback/play_stop.h"
-#include "playback/playback_state.h"
 #include "settings/settings_file.h"
 #include "ui/dialog_shell.h"
 #include "ui/settings_dialog.h"
@@ -46,8 +46,7 @@ void VQ_HOOK configure_hook(void* parent)
     if (run_dialog(parent, u"Quaverly", 220, 130, settings_dialog_proc, 0) != vq_idok) return;
     char16_t tried[2 * path_units + 2];
     if (save_current_settings(tried, (int)(sizeof tried / sizeof tried[0])) != 0) report_unsaved(parent, tried);
-    // Raised after all four values are stored; the decode thread takes it before reading them.
-    if (playback.thread) playback.settings_changed.exchange(1);
+    playback_note_settings_changed();
 }
 
 void VQ_HOOK quit_hook(void)

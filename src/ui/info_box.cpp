@@ -8,7 +8,7 @@
 #include "base/text16.h"
 #include "base/time_text.h"
 #include "module/file_info.h"
-#include "playback/playback_state.h"
+#include "playback/now_playing.h"
 #include "settings/player_settings.h"
 #include "ui/dialog_shell.h"
 
@@ -20,6 +20,7 @@ enum {
     comment_units = 2000,
     comment_max_chars = 1999,
     song_item_units = 64,
+    path_units = sizeof(info_box_params::path) / sizeof(char16_t),
 };
 
 static const char16_t box_caption[] = u"Quaverly";
@@ -45,11 +46,6 @@ static void show_time(char16_t* destination, int32_t milliseconds)
     char digits[time_units];
     format_time(milliseconds, digits, time_units);
     text16_widen(destination, time_units, digits, time_units);
-}
-
-static int describes_playing_file(const char16_t* path)
-{
-    return playback.context && playback.path[0] && text16_equal_ignoring_ascii_case(path, playback.path);
 }
 
 // Fills the record from a summary; selected_song and is_playing_file are already set.
@@ -81,19 +77,23 @@ static void fill_params(info_box_params* params, const char16_t* path, const mod
 
 int VQ_HOOK show_info_box(const char16_t* path, void* parent)
 {
-    if ((!path || !path[0]) && playback.path[0]) path = playback.path;
-    if (!path || !path[0]) return 1;
-
     info_box_params params;
     module_summary local;
+    now_playing view;
+    char comment[comment_units];
     memset(&params, 0, sizeof params);
     memset(&local, 0, sizeof local);
 
-    if (describes_playing_file(path)) {
-        params.selected_song = playback.current_song.load();
+    // A null path is the file that plays, if any.
+    if (playback_now_playing(path && path[0] ? path : nullptr, &view, comment, comment_units)) {
+        text16_copy(params.path, path_units, path && path[0] ? path : view.path);
+        params.selected_song = view.song;
         params.is_playing_file = 1;
-        fill_params(&params, path, &playback.summary);
+        view.summary.comment = comment;
+        fill_params(&params, params.path, &view.summary);
     } else {
+        if (!path || !path[0]) return 1;
+        text16_copy(params.path, path_units, path);
         player_settings settings = copy_current_settings();
         xmp_context context = xmp_create_context();
         if (!context || load_module_locked(context, path, &settings, 1) != 0 ||
@@ -149,7 +149,9 @@ static intptr_t play_chosen_song(void* dialog)
     const info_box_params* params = (const info_box_params*)platform_get_user_data(dialog);
     if (!params || !params->is_playing_file) return 0;
     intptr_t chosen = platform_send_message(platform_dialog_item(dialog, info_id_song_list), vq_cb_getcursel, 0, 0);
-    if (chosen >= 0) playback.song_request.exchange((int32_t)chosen);
+    // Only the file the box shows takes the song: if the player has moved on to another file
+    // meanwhile, nothing is asked of that one.
+    if (chosen >= 0) playback_request_song(params->path, (int32_t)chosen);
     platform_end_dialog(dialog, 1);
     return 1;
 }

@@ -15,6 +15,7 @@ struct info_box_params {
     int32_t song_durations[summary_max_songs];
     int32_t selected_song;
     int32_t is_playing_file;
+    char16_t path[1024];  // the file the box shows; its songs are chosen only while it plays
 };
 
 int VQ_HOOK show_info_box(const char16_t* path, void* parent);

@@ -441,6 +441,30 @@ TEST_F(InfoBox, ChoosingASongOfTheRealPlaybackSwitchesToIt)
     EXPECT_TRUE(wait_until([] { return playback.current_song.load() == 1; }, 5000));
 }
 
+// The box is modal but the player runs on behind it: when it has moved on to another file by
+// the time "Play this song" is pressed, that file is left as it plays.
+TEST_F(InfoBox, PlayThisSongReachesOnlyTheFileTheBoxShows)
+{
+    std::string shown = module("shown.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000}));
+    std::string next = module("next.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000}));
+    fake_playing(shown, 0);
+    show(u"", [&](const headless_dialog_api* api, void* dialog) {
+        end_fake_playing();
+        start_fake_playing(next, 0);
+        api->pick(dialog, info_id_song_list, 2);
+        api->click(dialog, info_id_play);
+    });
+    EXPECT_EQ(playback.song_request.load(), -1) << "the file playing now is not the one the box showed";
+
+    show(u"", [&](const headless_dialog_api* api, void* dialog) {
+        end_fake_playing();
+        api->pick(dialog, info_id_song_list, 2);
+        api->click(dialog, info_id_play);
+    });
+    EXPECT_EQ(playback.song_request.load(), -1) << "nothing plays any more";
+    faking = false;
+}
+
 TEST_F(InfoBox, AboutNamesTheVersionOfLibxmpInside)
 {
     the_plugin.about(window_handle(&host));

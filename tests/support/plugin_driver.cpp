@@ -11,6 +11,8 @@ std::u16string to_u16(const std::string& path)
 int play_file(const std::string& path)
 {
     std::u16string wide = to_u16(path);
+    // As the player plays a file: it becomes the playlist's current entry first.
+    sim_playlist_set_current(wide.c_str());
     return the_plugin.play(wide.c_str());
 }
 

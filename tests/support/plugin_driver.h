@@ -9,7 +9,7 @@
 
 // A narrow test path as the UTF-16 path the host hands the plug-in.
 std::u16string to_u16(const std::string& path);
-int play_file(const std::string& path);  // the play hook with that path
+int play_file(const std::string& path);  // the play hook with that path, the current entry
 int posted(int64_t message);             // messages of that kind posted so far
 // Waits for the end-of-stream message; false when it did not come in time.
 bool wait_for_end_of_stream(int timeout_ms);

@@ -704,9 +704,10 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
     }
 }
 
-// A module that libxmp loads with a length of 0 (no orders in its song): it ends at once, and
-// a seek can neither move the clock past that length nor report the end a second time.
-TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
+// A module that libxmp loads with a length of 0 (no orders in its song): a length of 0 is not
+// known, so nothing holds the clock at 0 and every seek goes where it was asked; the end it
+// reaches at once is reported once, however often a seek lands on it again.
+TEST_F(DecodeThread, ALengthOfZeroIsUnknownToTheClockAndToSeeks)
 {
     std::vector<uint8_t> bytes = write_med_module(med_design_with_song_lengths(med_format_mmd1, {1000}));
     med_layout layout = med_module_layout(bytes);
@@ -720,14 +721,15 @@ TEST_F(DecodeThread, AModuleOfLengthZeroEndsOnceAndItsClockStaysAtZero)
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), -1000) << "a length of 0 is shown as unknown";
     ASSERT_TRUE(wait_for_end_of_stream(5000));
+    int flushes = 0;
     for (int seek : {5000, 0, 5000}) {
         the_plugin.set_output_time(seek);
-        ASSERT_TRUE(wait_until([] { return playback.seek_request.load() == -1; }, 5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(the_plugin.output_time(), 0) << "seek to " << seek;
+        ASSERT_TRUE(wait_for_flushes(++flushes)) << "seek to " << seek;
+        EXPECT_EQ(sim_events_of(ev_flush).back().a, seek);
+        EXPECT_EQ(the_plugin.output_time(), seek) << "the clock is the output's";
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(posted(end_of_stream), 1) << "one end reached, one end reported";
-    EXPECT_EQ(sim_events_count(ev_flush), 0) << "a seek that moves nothing flushes nothing";
     stop_playback();
 }
 

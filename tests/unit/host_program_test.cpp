@@ -933,8 +933,8 @@ TEST_F(host_program, dsp_and_visualisation_hooks_see_every_block)
     EXPECT_TRUE(doubled) << "every frame twice, in order";
     EXPECT_EQ(after(r.out, "dsp: "), std::to_string(blocks) + " blocks (0 with bad arguments)");
     EXPECT_EQ(after(r.out, "visualisation: init 1 (latency 2000 ms, 44100 Hz), set info 1 (44100 Hz, 2 channels), "),
-              "de-init 2, add-PCM " + std::to_string(blocks) + " + " + std::to_string(blocks) + " blocks")
-        << r.out;
+              "de-init 1, add-PCM " + std::to_string(blocks) + " + " + std::to_string(blocks) + " blocks")
+        << "quit after the stop ends nothing more" << r.out;
 
     std::string dropped = wav_path("drop.wav");
     r = host({"play", tune, "--out", dropped, "--dsp", "drop"});

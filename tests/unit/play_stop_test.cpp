@@ -74,28 +74,28 @@ TEST_F(PlayStop, PlayOpensTheOutputAndTellsTheHostInOrder)
 
     auto events = sim_events();
     std::thread::id host_thread = std::this_thread::get_id();
-    ASSERT_GE(events.size(), 7u);
-    const sim_event_kind order[] = {ev_vis_deinit, ev_open, ev_set_volume, ev_set_pan,
-                                     ev_vis_init, ev_vis_set_info, ev_set_info};
-    for (size_t i = 0; i < 7; i++) {
+    // Nothing played before: the play before it stopped nothing, so it ended nothing of the host's.
+    ASSERT_GE(events.size(), 6u);
+    const sim_event_kind order[] = {ev_open, ev_set_volume, ev_set_pan, ev_vis_init, ev_vis_set_info, ev_set_info};
+    for (size_t i = 0; i < 6; i++) {
         EXPECT_EQ(events[i].kind, order[i]) << "event " << i;
         EXPECT_EQ(events[i].thread, host_thread) << "event " << i;
     }
-    EXPECT_EQ(events[1].a, 44100);
-    EXPECT_EQ(events[1].b, 2);
-    EXPECT_EQ(events[1].c, 16);
-    EXPECT_EQ(events[1].d, -1 * 100000 - 1);  // buffer and prebuffer lengths left to the host
-    EXPECT_EQ(events[2].a, 100);
-    EXPECT_EQ(events[3].a, -20);
-    EXPECT_EQ(events[4].a, 30);  // the latency open returned
-    EXPECT_EQ(events[4].b, 44100);
-    EXPECT_EQ(events[5].a, 44100);
-    EXPECT_EQ(events[5].b, 2);
-    EXPECT_EQ(events[6].a, 1411);
-    EXPECT_EQ(events[6].b, 44);
-    EXPECT_EQ(events[6].c, 2) << "the player sizes its equaliser by this channel count";
-    EXPECT_EQ(events[6].d, 1);
-    for (size_t i = 7; i < events.size(); i++) EXPECT_NE(events[i].thread, host_thread);
+    EXPECT_EQ(events[0].a, 44100);
+    EXPECT_EQ(events[0].b, 2);
+    EXPECT_EQ(events[0].c, 16);
+    EXPECT_EQ(events[0].d, -1 * 100000 - 1);  // buffer and prebuffer lengths left to the host
+    EXPECT_EQ(events[1].a, 100);
+    EXPECT_EQ(events[2].a, -20);
+    EXPECT_EQ(events[3].a, 30);  // the latency open returned
+    EXPECT_EQ(events[3].b, 44100);
+    EXPECT_EQ(events[4].a, 44100);
+    EXPECT_EQ(events[4].b, 2);
+    EXPECT_EQ(events[5].a, 1411);
+    EXPECT_EQ(events[5].b, 44);
+    EXPECT_EQ(events[5].c, 2) << "the player sizes its equaliser by this channel count";
+    EXPECT_EQ(events[5].d, 1);
+    for (size_t i = 6; i < events.size(); i++) EXPECT_NE(events[i].thread, host_thread);
 
     EXPECT_EQ(the_plugin.is_paused(), 0);
     EXPECT_NE(playback.context, nullptr);
@@ -238,37 +238,96 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
 
 // The player asks for the current file's title with a null path right after a stop; an empty
 // answer would make it show the bare file name in place of the module's title.
-TEST_F(PlayStop, AfterAStopANullPathDescribesTheFileAsItWasLastShown)
+// A null path is the player's current entry, which moves while stopped: the stopped file's
+// own entry keeps the title and length it was shown, any other entry is described as itself.
+TEST_F(PlayStop, ANullPathAfterAStopMeansThePlayersCurrentEntry)
 {
-    std::string path = three_songs();
-    play_waiting(path);
+    std::string played = three_songs();
+    med_module_design other_tune = med_design_with_song_lengths(med_format_mmd0, {1500});
+    other_tune.name = "Next One";
+    std::string next = write_module("next.med", other_tune);
+    play_waiting(played);
     playback.song_request.exchange(2);
     ASSERT_TRUE(wait_for_flushes(1));
-    char16_t playing_title[2048], stopped_title[2048];
-    int playing_length = 0, stopped_length = 0;
+    char16_t playing_title[2048], title[2048];
+    int playing_length = 0, length = 0;
     the_plugin.describe_file(nullptr, playing_title, &playing_length);
     stop_playback();
-    the_plugin.describe_file(nullptr, stopped_title, &stopped_length);
-    EXPECT_EQ(std::u16string(stopped_title), u"Writer Test (3/3)");
-    EXPECT_EQ(std::u16string(stopped_title), std::u16string(playing_title));
-    EXPECT_EQ(stopped_length, 3000);
-    EXPECT_EQ(stopped_length, playing_length);
     EXPECT_EQ(the_plugin.length(), -1000) << "nothing plays: the length is unknown";
 
-    // A file that failed to load leaves the last title in place.
+    struct {
+        const char* what;
+        std::string entry;
+        std::u16string title;
+        int length;
+    } cases[] = {
+        {"the stopped file keeps its entry", played, u"Writer Test (3/3)", 3000},
+        {"Next moved the current entry", next, u"Next One", 1500},
+        {"a missing file names itself", file("missing.med"), u"missing.med", -1},
+        {"back on the stopped file", played, u"Writer Test (3/3)", 3000},
+    };
+    for (const auto& c : cases) {
+        sim_playlist_set_current(to_u16(c.entry).c_str());
+        the_plugin.describe_file(nullptr, title, &length);
+        EXPECT_EQ(std::u16string(title), c.title) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+    }
+    EXPECT_EQ(std::u16string(playing_title), u"Writer Test (3/3)");
+    EXPECT_EQ(playing_length, 3000);
+
+    // A failed play moves the current entry to its file and leaves the stopped one's title.
     EXPECT_NE(play_file(file("missing.med")), 0);
-    the_plugin.describe_file(u"", stopped_title, &stopped_length);
-    EXPECT_EQ(std::u16string(stopped_title), u"Writer Test (3/3)");
+    the_plugin.describe_file(u"", title, &length);
+    EXPECT_EQ(std::u16string(title), u"missing.med");
+    sim_playlist_set_current(to_u16(played).c_str());
+    the_plugin.describe_file(nullptr, title, &length);
+    EXPECT_EQ(std::u16string(title), u"Writer Test (3/3)");
 }
 
-TEST_F(PlayStop, StopWithNothingPlayingOnlyDeinitialisesTheVisualisation)
+// The current entry is asked of the main window on its own thread only: from any other
+// thread there is no answer, and the player is told nothing it could misplace.
+TEST_F(PlayStop, ANullPathWithNoAnswerFromThePlayerIsAnEmptyTitle)
+{
+    std::string played = three_songs();
+    play_waiting(played);
+    stop_playback();
+    char16_t title[2048] = u"x";
+    int length = 0;
+    std::thread([&] { the_plugin.describe_file(nullptr, title, &length); }).join();
+    EXPECT_EQ(std::u16string(title), u"") << "the window's thread was not the caller's";
+    EXPECT_EQ(length, -1);
+
+    sim_playlist_set_current(u"");
+    title[0] = u'x';
+    the_plugin.describe_file(nullptr, title, &length);
+    EXPECT_EQ(std::u16string(title), u"") << "the player has no current entry";
+    EXPECT_EQ(length, -1);
+
+    sim_in_module* record = sim_view(&the_plugin);
+    void* window = record->main_window;
+    record->main_window = nullptr;
+    sim_playlist_set_current(to_u16(played).c_str());
+    title[0] = u'x';
+    the_plugin.describe_file(nullptr, title, &length);
+    record->main_window = window;
+    EXPECT_EQ(std::u16string(title), u"") << "no main window";
+    EXPECT_EQ(length, -1);
+}
+
+// Quit in the player's bookmark mode, or a stop with nothing played, calls nothing of the host.
+TEST_F(PlayStop, StopWithNothingPlayedCallsNothingOfThePlayer)
 {
     sim_session_install();
     the_plugin.stop();
-    EXPECT_EQ(sim_events_count(ev_vis_deinit), 1);
-    EXPECT_EQ(sim_events_count(ev_close), 0);
-    EXPECT_EQ(sim_events().size(), 1u);
+    the_plugin.stop();
+    EXPECT_EQ(sim_events().size(), 0u);
     expect_idle();
+
+    play_waiting(three_songs());
+    the_plugin.stop();
+    the_plugin.stop();
+    EXPECT_EQ(sim_events_count(ev_vis_deinit), 1) << "the second stop had nothing to end";
+    EXPECT_EQ(sim_events_count(ev_close), 1);
 }
 
 TEST_F(PlayStop, LongPathIsKeptCutTo1023Units)

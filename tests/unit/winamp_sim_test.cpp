@@ -116,7 +116,7 @@ TEST(WinampSimLoading, StartFillsSetInfoAfterInitWritesTheServiceSlotAndDropsAFa
         EXPECT_EQ(player.record != nullptr, c.started);
         if (c.started) {
             EXPECT_NE((void*)probe_record.set_info, nullptr);
-            EXPECT_NE((void*)probe_record.output, nullptr);
+            EXPECT_EQ((void*)probe_record.output, nullptr) << "the player chooses the output before each play";
             EXPECT_NE(probe_record.vis_unused_28, nullptr) << "the player fills every host slot";
             EXPECT_NE(probe_record.vis_unused_32, nullptr);
         }
@@ -154,6 +154,31 @@ TEST(WinampSimDisplay, LengthsAreShownByThePlayersRule)
         {-1000, -1}, {0, 1}, {1, 1}, {999, 1}, {1000, 1}, {1999, 1}, {2000, 2}, {61000, 61}, {-1, 1}, {-999, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(sim_shown_length_s(c.length_ms), c.shown_s) << c.length_ms;
+}
+
+// The playlist takes what describe_file reports without the main display's one-second floor.
+TEST(WinampSimDisplay, PlaylistLengthsHaveNoOneSecondFloor)
+{
+    struct {
+        int length_ms;
+        int shown_s;
+    } cases[] = {{-1, -1}, {0, 0}, {999, 0}, {1000, 1}, {61999, 61}, {-1000, -1}};
+    for (const auto& c : cases) EXPECT_EQ(sim_playlist_length_s(c.length_ms), c.shown_s) << c.length_ms;
+}
+
+// The player's main window answers IPC_GET_PLAYING_FILENAME with its current entry, which
+// moves while nothing plays.
+TEST(WinampSimDisplay, TheMainWindowNamesTheCurrentEntry)
+{
+    intptr_t answer = 0;
+    sim_playlist_set_current(u"C:\\music\\a.med");
+    ASSERT_EQ(sim_player_window_answer(0x0400, 0, 3031, &answer), 1);
+    EXPECT_EQ(std::u16string((const char16_t*)answer), u"C:\\music\\a.med");
+    sim_playlist_set_current(u"b.med");
+    ASSERT_EQ(sim_player_window_answer(0x0400, 0, 3031, &answer), 1);
+    EXPECT_EQ(std::u16string((const char16_t*)answer), u"b.med");
+    EXPECT_EQ(sim_player_window_answer(0x0400, 0, 243, &answer), 0);
+    EXPECT_EQ(sim_player_window_answer(0x0401, 0, 3031, &answer), 0);
 }
 
 TEST(WinampSimOutput, WhilePausedWritesAreRefusedAndThereIsNoRoom)
@@ -318,6 +343,38 @@ TEST(WinampSimDeathTest, MoreDspChannelsThanSetInfoAnnouncedFailsLoudly)
             record.dsp_do_samples(block, 576, 16, 2, 44100);
         },
         "set-info announced 1");
+}
+
+// The player's title buffer is 2048 units: one more is a write into its stack.
+plugin_record overrunning_record;
+void VQ_HOOK write_2049_units(const char16_t*, char16_t* title, int* length_ms)
+{
+    for (int i = 0; i < 2048; i++) title[i] = u'x';
+    title[2048] = 0;
+    *length_ms = -1;
+}
+
+TEST(WinampSimDeathTest, ATitleWrittenPastThePlayersBufferFailsLoudly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    overrunning_record.describe_file = write_2049_units;
+    sim_player player;
+    sim_player_adopt(&player, &overrunning_record, nullptr);
+    char16_t title[16];
+    int shown = 0;
+    EXPECT_DEATH(sim_player_current_entry(&player, title, 16, &shown, nullptr), "2048-unit title buffer");
+}
+
+TEST(WinampSimDeathTest, VisualisationBeforeThePlayerStartedItFailsLoudly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    sim_in_module record = {};
+    sim_hooks_reset();
+    sim_hooks_fill(&record);
+    sim_hooks_start_visualisation(false);
+    EXPECT_DEATH(record.vis_deinit(), "slot 26");
+    EXPECT_DEATH(record.vis_init(30, 44100), "slot 25");
+    sim_hooks_start_visualisation(true);
 }
 
 TEST(WinampSimDeathTest, TheVisualisationSlotsNobodyCallsFailLoudly)

@@ -448,10 +448,6 @@ int run_play(plugin_host* host, const host_options* options)
     text16_to_utf8(file, name, (int)sizeof name);
     printf("playing: %s\n", name);
     fflush(stdout);
-    // The player sends its volume and pan before it starts a file; the plug-in keeps them
-    // for the output it opens.
-    if (options->volume != -1000) host->record->set_volume(options->volume);
-    if (options->pan != -1000) host->record->set_pan(options->pan);
     // Without a request to serve first, the clock runs from the first write.
     if (options->song <= 0 && options->seek_ms < 0) {
         int first_pause = -1;
@@ -459,7 +455,10 @@ int run_play(plugin_host* host, const host_options* options)
             if (first_pause < 0 || options->pauses[i].at_ms < first_pause) first_pause = options->pauses[i].at_ms;
         sim_output_tick(first_pause);
     }
-    int started = host->record->play(file);
+    // The player chooses the output and sends its volume and pan before it starts a file; the
+    // plug-in keeps them for the output it opens.
+    int started = sim_player_play(&host->player, file, sim_output_module(), options->volume != -1000 ? options->volume : 255,
+                                  options->pan != -1000 ? options->pan : 0);
     if (started != 0) {
         fprintf(stderr, "velloq_host: the plug-in did not start playing %s (play hook returned %d)\n", name, started);
         plugin_host_release(host);

@@ -1,6 +1,7 @@
 // The host on Linux: the plug-in is a shared object (the simulated player opens it), its main window is a
 // headless window record, and its dialogs are handed to the host to be driven.
 #include <dirent.h>
+#include <pthread.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,6 +16,7 @@
 #include "base/settings_path.h"
 #include "base/text16.h"
 #include "platform/linux/headless.h"
+#include "sim_player.h"
 
 const char16_t host_path_separator = u'/';
 const char16_t host_plugin_file_name[] = u"in_velloq.so";
@@ -251,6 +253,7 @@ struct linux_window {
     headless_host_window window;
     host_window_events events;
     dialog_session* dialogs;
+    pthread_t thread;  // the one that made it: sent messages are answered on it alone
 };
 
 linux_window main_window;
@@ -311,6 +314,15 @@ int on_message_box(void* context, const char16_t* text, const char16_t* caption,
     return drive_message_box(((linux_window*)context)->dialogs, text, caption);
 }
 
+intptr_t on_send(void*, unsigned message, uintptr_t wparam, intptr_t lparam)
+{
+    intptr_t answer = 0;
+    sim_player_window_answer(message, wparam, lparam, &answer);
+    return answer;
+}
+
+int is_own_thread(void* context) { return pthread_equal(pthread_self(), ((linux_window*)context)->thread) != 0; }
+
 }  // namespace
 
 void* host_window_create(const host_window_events* events, dialog_session* dialogs)
@@ -320,6 +332,9 @@ void* host_window_create(const host_window_events* events, dialog_session* dialo
     main_window.window.on_dialog = on_dialog;
     main_window.window.on_message_box = on_message_box;
     main_window.window.context = &main_window;
+    main_window.window.on_send = on_send;
+    main_window.window.is_own_thread = is_own_thread;
+    main_window.thread = pthread_self();
     main_window.events = *events;
     main_window.dialogs = dialogs;
     return &main_window.window;

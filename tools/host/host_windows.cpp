@@ -11,6 +11,7 @@
 
 #include "base/text16.h"
 #include "host_os.h"
+#include "sim_player.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
@@ -257,6 +258,8 @@ static host_window_events window_events;  // main thread only
 
 static LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    intptr_t answer = 0;
+    if (sim_player_window_answer(message, (uintptr_t)wparam, (intptr_t)lparam, &answer)) return (LRESULT)answer;
     if (message >= WM_USER && message < 0x8000 && window_events.on_post) {
         window_events.on_post(window_events.context, message, (uintptr_t)wparam, (intptr_t)lparam);
         return 0;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "sim_events.h"
@@ -31,8 +32,13 @@ void fail(const char* what)
     abort();
 }
 
+std::atomic<bool> visualisation_started{false};
+
 void VQ_HOOK vis_init(int latency_ms, int rate)
 {
+    // SA.cpp, VIS.cpp: sa_init and vsa_init enter critical sections made when the
+    // visualisation starts.
+    if (!visualisation_started.load()) fail("SAVSAInit called before the visualisation started (slot 25)");
     sim_events_record(ev_vis_init, latency_ms, rate);
     std::lock_guard<std::mutex> hold(hooks_mutex);
     stats.vis_init_calls++;
@@ -42,6 +48,7 @@ void VQ_HOOK vis_init(int latency_ms, int rate)
 
 void VQ_HOOK vis_deinit(void)
 {
+    if (!visualisation_started.load()) fail("SAVSADeInit called before the visualisation started (slot 26)");
     sim_events_record(ev_vis_deinit);
     std::lock_guard<std::mutex> hold(hooks_mutex);
     stats.vis_deinit_calls++;
@@ -226,3 +233,5 @@ void sim_hooks_read_stats(sim_hook_stats* out)
     std::lock_guard<std::mutex> hold(hooks_mutex);
     *out = stats;
 }
+
+void sim_hooks_start_visualisation(bool started) { visualisation_started.store(started); }

@@ -46,3 +46,8 @@ void sim_hooks_reset(const sim_hook_options& options = sim_hook_options());
 void sim_hooks_fill(sim_in_module* record);
 void sim_hooks_fill_set_info(sim_in_module* record);
 void sim_hooks_read_stats(sim_hook_stats* out);
+// Whether the player's visualisation has started (main.cpp starts it after in_init). Before,
+// the visualisation's start and end (slots 25, 26) fail loudly: the player's own enter a
+// critical section that was never made and hang for good. Not started until the player
+// starts; a reset leaves it as it is.
+void sim_hooks_start_visualisation(bool started);

@@ -1,6 +1,7 @@
 #include "sim_player.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -9,6 +10,11 @@ typedef plugin_record*(VQ_HOOK* get_record_function)(void);
 
 // Any non-null value: the plug-in keeps it and never reads it on its own.
 char service_token[16] = "service";
+
+enum { window_message_user = 0x0400, ipc_get_playing_filename = 3031 };
+
+// The player's FileName: touched on its main thread only.
+char16_t current_entry[sim_path_capacity];
 
 char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? (char16_t)(c - u'A' + u'a') : c; }
 
@@ -111,14 +117,14 @@ void sim_player_adopt(sim_player* player, plugin_record* record, void* instance)
     player->record = sim_view(record);
 }
 
-int sim_player_start(sim_player* player, void* main_window, char* error, int error_capacity)
+static int start_plugin(sim_player* player, void* main_window, char* error, int error_capacity)
 {
     sim_in_module* record = player->record;
     record->instance = player->library;
     record->main_window = main_window;
     sim_hooks_fill(record);
     record->set_info = nullptr;  // the player fills it only once init has run
-    record->output = sim_output_module();
+    record->output = nullptr;    // chosen before each play (In.cpp, in_setmod)
     uint32_t version = (uint32_t)record->version;
     int init_status = (version & plugin_interface_init_status) == plugin_interface_init_status;
     if (init_status) record->service = service_token;
@@ -135,10 +141,55 @@ int sim_player_start(sim_player* player, void* main_window, char* error, int err
     return 0;
 }
 
+int sim_player_start(sim_player* player, void* main_window, char* error, int error_capacity)
+{
+    if (start_plugin(player, main_window, error, error_capacity) != 0) return -1;
+    sim_hooks_start_visualisation(true);  // main.cpp: the visualisation comes after in_init
+    return 0;
+}
+
 void sim_player_quit(sim_player* player)
 {
     if (player->started && player->record && player->record->quit) player->record->quit();
     player->started = 0;
+}
+
+int sim_player_bookmark_run(sim_player* player, void* main_window, char* error, int error_capacity)
+{
+    sim_hooks_start_visualisation(false);
+    if (start_plugin(player, main_window, error, error_capacity) != 0) return -1;
+    sim_player_quit(player);
+    return 0;
+}
+
+int sim_player_play(sim_player* player, const char16_t* path, output_module* output, int volume, int pan)
+{
+    sim_in_module* record = player->record;
+    sim_playlist_set_current(path);
+    record->output = output;
+    record->set_volume(volume);
+    record->set_pan(pan);
+    return record->play(path);
+}
+
+void sim_playlist_set_current(const char16_t* path)
+{
+    int n = 0;
+    while (path && path[n] && n < sim_path_capacity - 1) {
+        current_entry[n] = path[n];
+        n++;
+    }
+    current_entry[n] = 0;
+}
+
+const char16_t* sim_playlist_current(void) { return current_entry; }
+
+int sim_player_window_answer(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* answer)
+{
+    if (message != window_message_user || lparam != ipc_get_playing_filename) return 0;
+    (void)wparam;
+    *answer = (intptr_t)current_entry;
+    return 1;
 }
 
 int sim_shown_length_s(int length_ms)
@@ -148,14 +199,26 @@ int sim_shown_length_s(int length_ms)
     return t;
 }
 
+int sim_playlist_length_s(int length_ms)
+{
+    return length_ms == -1 ? -1 : length_ms / 1000;
+}
+
 void sim_player_current_entry(sim_player* player, char16_t* title, int capacity, int* shown_length_s,
                               int* length_ms)
 {
-    static char16_t buffer[sim_title_capacity + 1];  // the player's own buffer is this large
+    static char16_t buffer[sim_title_capacity + 1];  // the player's own buffer, and a guard
+    const char16_t guard = 0xFDFD;
     buffer[0] = 0;
-    int length = -1000;
+    buffer[sim_title_capacity] = guard;
+    int length = -1;
     player->record->describe_file(nullptr, buffer, &length);
-    buffer[sim_title_capacity] = 0;
+    if (buffer[sim_title_capacity] != guard) {
+        fprintf(stderr, "simulated player: the plug-in wrote past the 2048-unit title buffer\n");
+        fflush(stderr);
+        abort();
+    }
+    buffer[sim_title_capacity - 1] = 0;  // the player reads no further
     int n = 0;
     while (buffer[n] && n < capacity - 1) {
         title[n] = buffer[n];
@@ -163,6 +226,5 @@ void sim_player_current_entry(sim_player* player, char16_t* title, int capacity,
     }
     if (capacity > 0) title[n] = 0;
     if (length_ms) *length_ms = length;
-    // describe_file answers -1 for a length it does not know, which the playlist shows as such.
-    if (shown_length_s) *shown_length_s = length < 0 ? -1 : sim_shown_length_s(length);
+    if (shown_length_s) *shown_length_s = sim_playlist_length_s(length);
 }

@@ -43,4 +43,8 @@ struct headless_host_window {
     // Called for a message box owned by this window; returns the button pressed.
     int (*on_message_box)(void* context, const char16_t* text, const char16_t* caption, unsigned flags);
     void* context;
+    // A message sent to the window, answered at once; called only on the window's own thread,
+    // which is_own_thread tells (both null: the window takes no sent messages).
+    intptr_t (*on_send)(void* context, unsigned message, uintptr_t wparam, intptr_t lparam);
+    int (*is_own_thread)(void* context);
 };

@@ -23,6 +23,16 @@ void platform_post_message(void* window, unsigned message, uintptr_t wparam, int
     host->on_post(host->context, message, wparam, lparam);
 }
 
+int platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                intptr_t* answer)
+{
+    headless_host_window* host = (headless_host_window*)window;
+    if (!host || !answer || host->magic != headless_host_window_magic) return 0;
+    if (!host->on_send || !host->is_own_thread || !host->is_own_thread(host->context)) return 0;
+    *answer = host->on_send(host->context, message, wparam, lparam);
+    return 1;
+}
+
 int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags)
 {
     headless_host_window* host = owning_host(parent);

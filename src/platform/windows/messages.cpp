@@ -10,6 +10,16 @@ void platform_post_message(void* window, unsigned message, uintptr_t wparam, int
     PostMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
 }
 
+int platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                intptr_t* answer)
+{
+    if (!window || !answer) return 0;
+    DWORD owner = GetWindowThreadProcessId((HWND)window, nullptr);
+    if (owner == 0 || owner != GetCurrentThreadId()) return 0;
+    *answer = (intptr_t)SendMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
+    return 1;
+}
+
 int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags)
 {
     return MessageBoxW((HWND)parent, (const wchar_t*)(text ? text : u""), (const wchar_t*)caption, flags);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <string.h>
 
+#include "sim_player.h"
+
 namespace {
 
 typedef BOOL(WINAPI* post_function)(HWND, UINT, WPARAM, LPARAM);
@@ -54,12 +56,24 @@ bool redirect_import(HMODULE module, const char* dll, const char* function, void
     return false;
 }
 
+WNDPROC static_procedure;
+
+// Messages sent to the window are answered as the simulated player's main window answers them.
+LRESULT CALLBACK answering_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    intptr_t answer = 0;
+    if (sim_player_window_answer(message, (uintptr_t)wparam, (intptr_t)lparam, &answer)) return (LRESULT)answer;
+    return CallWindowProcW(static_procedure, window, message, wparam, lparam);
+}
+
 HWND make_window(void)
 {
     if (!redirect_import(GetModuleHandleW(nullptr), "user32.dll", "PostMessageW", (void*)observing_post, &real_post))
         return nullptr;
     HWND window = CreateWindowExW(0, L"STATIC", L"velloq test host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
+    if (window)
+        static_procedure = (WNDPROC)SetWindowLongPtrW(window, GWLP_WNDPROC, (LONG_PTR)answering_procedure);
     observed_window.store(window);
     return window;
 }

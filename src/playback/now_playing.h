@@ -1,0 +1,32 @@
+// What the rest of the plug-in may know of the file that plays, and what it may ask of it.
+// The playback floor owns the playing file; these are the only ways in from above.
+#pragma once
+#include <stdint.h>
+
+#include "module/module_loader.h"
+#include "playback/playback_state.h"
+
+// A copy of what the player is shown of the playing file.
+struct now_playing {
+    char16_t path[playback_path_units];
+    module_summary summary;  // without its comment
+    int32_t song;            // 0-based
+    int32_t length_ms;       // > 0, or -1 when unknown
+};
+
+// 1 with view filled (and the comment, cut to comment_capacity, when asked for) while a file
+// plays or is paused and, for a non-null path, only when path names it; 0 otherwise.
+int playback_now_playing(const char16_t* path, now_playing* view, char* comment, int comment_capacity);
+// 1 when path names the file that plays or is paused.
+int playback_is_playing_file(const char16_t* path);
+// The title and length (-1 unknown) the player was shown for the file stopped last, when path
+// names that file and nothing plays: 1 then, else 0.
+int playback_stopped_entry(const char16_t* path, char16_t* title, int title_capacity, int32_t* length_ms);
+
+enum song_request_result {
+    song_requested,    // the decode thread of path's playback takes it when it can
+    song_not_playing,  // path is not the file that plays: nothing was asked
+};
+song_request_result playback_request_song(const char16_t* path, int32_t song);
+// The settings changed while a file may play: its decode thread takes them up.
+void playback_note_settings_changed(void);
