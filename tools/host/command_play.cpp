@@ -492,7 +492,8 @@ int run_play(plugin_host* host, const host_options* options)
     if (host->messages.dropped.load() > 0)
         failure(&run, "posted messages were lost: the host's queue was full");
     int ended = run.end_of_stream_messages == 1 || (stopped_at_limit && run.limit_chosen);
-    int result = interrupted.load() ? 130 : run.failures || !ended ? 1 : 0;
+    int cut_short = interrupted.load();  // the status to end with, once cut short
+    int result = cut_short ? cut_short : run.failures || !ended ? 1 : 0;
     run.complete_at_limit = stopped_at_limit && !run.limit_chosen;
     return finish(&run, result);
 }

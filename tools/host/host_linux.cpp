@@ -65,9 +65,9 @@ void host_sleep_ms(int milliseconds)
 
 static std::atomic<int>* interrupt_flag;
 
-static void on_interrupt(int)
+static void on_interrupt(int signal_number)
 {
-    if (interrupt_flag) interrupt_flag->store(1);
+    if (interrupt_flag) interrupt_flag->store(128 + signal_number);
 }
 
 void host_catch_interrupt(std::atomic<int>* flag)
@@ -76,8 +76,9 @@ void host_catch_interrupt(std::atomic<int>* flag)
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = on_interrupt;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Caught, a closed pipe makes the write fail (EPIPE) and a file past the size limit stops
+    // growing (EFBIG); the run then ends at its next look at the flag.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaction(signal_number, &action, nullptr);
 }
 
 // ---- files and folders ---------------------------------------------------------------------

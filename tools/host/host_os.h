@@ -17,8 +17,11 @@ int host_run(int argc, const char16_t* const* argv);
 int64_t host_now_ms(void);  // monotonic
 void host_sleep_ms(int milliseconds);
 
-// Ctrl-C and the like raise the flag instead of ending the process, so that the recording's
-// temporary file and the private settings folder are cleared away.
+// Every way a run is cut short that can be caught (Ctrl-C, a closed terminal, a closed pipe
+// on stdout, termination, the file size limit) sets the flag instead of ending the process,
+// so that the recording's temporary file and the private settings folder are cleared away.
+// The flag takes the exit status that such a run ends with: 128 + the signal's number, as
+// shells report a process ended by it (130 for Ctrl-C).
 void host_catch_interrupt(std::atomic<int>* flag);
 
 // ---- files and folders ---------------------------------------------------------------------

@@ -29,10 +29,11 @@ void host_sleep_ms(int milliseconds) { Sleep((DWORD)(milliseconds < 0 ? 0 : mill
 
 static std::atomic<int>* interrupt_flag;
 
-static BOOL WINAPI on_console_event(DWORD)
+static BOOL WINAPI on_console_event(DWORD event)
 {
     if (!interrupt_flag) return FALSE;
-    interrupt_flag->store(1);
+    // A closed console or an ended session is a hang-up (129); the keys are Ctrl-C's (130).
+    interrupt_flag->store(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129);
     return TRUE;
 }
 
