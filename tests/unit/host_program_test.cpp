@@ -751,6 +751,53 @@ TEST_F(host_program, seek_into_corpus_modules_records_from_that_time)
     }
 }
 
+// A seek at or past the end has nothing to record from: it is refused the same way whether
+// or not the plug-in has rendered to the end by the time it would be posted (a short song
+// has, a long one has not). A seek just before the end is still served.
+TEST_F(host_program, seek_at_or_past_the_end_is_refused_every_time)
+{
+    temporary_folder_guard temporary(folder / "tmp");
+    std::string short_tune = module("short.mmd1", song_lengths(med_format_mmd1, {1000}, "Short"));
+    std::string long_tune = module("long.mmd1", song_lengths(med_format_mmd1, {8000}, "Long"));
+    std::string two = module("two.mmd1", song_lengths(med_format_mmd1, {1000, 1000}, "Two"));
+    struct {
+        const char* name;
+        std::string tune;
+        int seek_ms;
+        bool all;
+        int length_ms;
+        bool served;
+    } cases[] = {
+        {"at the end of a song shorter than the buffer", short_tune, 1000, false, 1000, false},
+        {"past the end of a song shorter than the buffer", short_tune, 1500, false, 1000, false},
+        {"at the end of a song longer than the buffer", long_tune, 8000, false, 8000, false},
+        {"past the end of a song longer than the buffer", long_tune, 2147483647, false, 8000, false},
+        {"at the end of the whole file", two, 2000, true, 2000, false},
+        {"just before the end", long_tune, 7999, false, 8000, true},
+    };
+    for (const auto& c : cases) {
+        for (int run = 0; run < 3; run++) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run + 1));
+            std::string out = wav_path("end.wav");
+            fs::remove(out);
+            std::vector<std::string> arguments = {"play", c.tune, "--out", out, "--seek", std::to_string(c.seek_ms)};
+            if (c.all) arguments.push_back("--all");
+            process_result r = host(arguments);
+            if (c.served) {
+                EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+                EXPECT_TRUE(fs::exists(out));
+                continue;
+            }
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            std::string refusal = "--seek " + std::to_string(c.seek_ms) + " ms is at or past the end (" +
+                                  std::to_string(c.length_ms) + " ms)";
+            EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("seek to"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(out)) << "nothing is recorded";
+        }
+    }
+}
+
 TEST_F(host_program, pause_holds_the_clock_and_loses_no_audio)
 {
     std::string tune = module("pause.mmd0", song_lengths(med_format_mmd0, {3000}, "Pause"));

@@ -202,8 +202,19 @@ void list_songs_and_choose(play_run* run)
     say(run, "%s", line);
 }
 
+// A seek at or past the end of what plays has nothing to record from: whether the plug-in
+// still moves there depends on whether it has rendered to the end yet, so it is refused
+// before it is posted, the same way every time. A length of 0 is not known.
 void seek(play_run* run)
 {
+    int length = run->host->record->length();
+    if (length > 0 && run->options->seek_ms >= length) {
+        char line[160];
+        snprintf(line, sizeof line, "--seek %d ms is at or past the end (%d ms): there is nothing to record from there",
+                 run->options->seek_ms, length);
+        failure(run, line);
+        return;
+    }
     wait_for_audio();
     sim_output_stats before;
     sim_output_read_stats(&before);
