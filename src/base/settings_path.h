@@ -5,6 +5,12 @@
 // it would name some other file.
 #pragma once
 
+// The plug-in names its settings files in buffers of these sizes (UTF-16 units, the final 0
+// included): the file beside the library in one the system's profile functions take (MAX_PATH),
+// the user's own and the library's name in a larger one. A path that does not fit is not
+// read, so a host that hands the plug-in a folder or copies its file must apply these too.
+enum { settings_path_units = 1024, settings_beside_path_units = 260 };
+
 // velloq.ini in the folder of library_path, which ends at the last '/' or separator (the
 // system's own, '\\' on Windows). 0 on success; -1 with out empty when the path names no
 // folder or the result does not fit into capacity units.

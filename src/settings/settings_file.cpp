@@ -10,7 +10,7 @@
 
 static const char16_t ini_section[] = u"velloq";
 
-enum { library_path_units = 1024 };
+enum { library_path_units = settings_path_units };
 
 void settings_ini_path(char16_t* buffer, int capacity)
 {
@@ -45,7 +45,7 @@ void settings_read_path(char16_t* buffer, int capacity)
     if (!buffer || capacity < 1) return;
     user_settings_path(buffer, capacity);
     if (buffer[0] && platform_file_exists(buffer)) return;
-    settings_ini_path(buffer, capacity < 260 ? capacity : 260);  // the library's file, as it always was
+    settings_ini_path(buffer, capacity < settings_beside_path_units ? capacity : settings_beside_path_units);  // the library's file, as it always was
 }
 
 void load_settings(void)
@@ -99,8 +99,8 @@ int save_current_settings(char16_t* tried, int capacity)
         note_tried(tried, capacity, user);
         return -1;
     }
-    char16_t beside[260];
-    settings_ini_path(beside, 260);
+    char16_t beside[settings_beside_path_units];
+    settings_ini_path(beside, settings_beside_path_units);
     if (beside[0]) {
         if (write_settings(beside) == 0) return 0;
         note_tried(tried, capacity, beside);

@@ -924,6 +924,100 @@ TEST_F(host_program, all_plays_every_song_with_the_users_other_settings_and_leav
     }
 }
 
+#ifndef _WIN32
+// The plug-in reads the file beside it only while that file's path fits its buffer of 260
+// units: from a folder of up to 248 characters. --all copies what the plug-in would read, so
+// beyond that it copies nothing and the plug-in's defaults play.
+TEST_F(host_program, all_copies_the_file_beside_the_plugin_only_where_the_plugin_reads_it)
+{
+    temporary_folder_guard temporary(folder / "tmp");
+    user_settings_folder_guard user(writer_path(folder / "user"));  // no file of the user's own
+    ASSERT_TRUE(user.active);
+    std::string tune = module("two.mmd1", song_lengths(med_format_mmd1, {1000, 1000}, "Two"));
+    struct {
+        size_t folder_length;
+        int separation;  // what plays
+    } cases[] = {{248, 0}, {249, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder_length);
+        size_t name_length = c.folder_length - folder.string().size() - 1;
+        fs::path place = folder / std::string(name_length, (char)('a' + c.folder_length % 26));
+        ASSERT_EQ(place.string().size(), c.folder_length);
+        fs::create_directory(place);
+        fs::path library = place / fs::path(plugin).filename();
+        fs::copy_file(plugin, library);
+        std::string settings = "[velloq]\nseparation=0\n";
+        ASSERT_TRUE(write_bytes_file(writer_path(place / "velloq.ini"),
+                                     std::vector<uint8_t>(settings.begin(), settings.end())));
+        std::string out = wav_path("two.wav");
+        process_result r = run_process(
+            {VELLOQ_HOST_FILE, "--plugin", library.string(), "play", tune, "--out", out, "--all"}, folder.string());
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_EQ(after(r.out, "title updates: "), "1");
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        reference_options all = reference_options_for_file(tune, c.separation, 0);
+        all.play_all = true;
+        std::vector<int16_t> expected = reference_render(tune, all);
+        reference_options other = reference_options_for_file(tune, 100 - c.separation, 0);
+        other.play_all = true;
+        ASSERT_FALSE(expected == reference_render(tune, other)) << "the separation is heard";
+        EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+        EXPECT_EQ(file_text(place / "velloq.ini"), settings);
+        EXPECT_TRUE(names_in(folder / "tmp").empty()) << "the run's own settings folder is removed";
+    }
+}
+
+// The plug-in names its settings files within 1,023 characters, so the private folder's
+// file, TMPDIR + "/velloq_host-XXXXXX/velloq/velloq.ini", must be no longer: --all then takes
+// effect, or the run fails and says why; either way nothing is left in TMPDIR.
+TEST_F(host_program, all_takes_effect_or_fails_with_a_temporary_folder_at_the_plugins_limit)
+{
+    std::string tune = module("two.mmd1", song_lengths(med_format_mmd1, {1000, 1000}, "Two"));
+    const size_t longest = 1023 - std::string("/velloq_host-XXXXXX/velloq/velloq.ini").size();
+    for (size_t length : {longest, longest + 1}) {
+        SCOPED_TRACE(length);
+        // Folders of at most 200 characters down to the length wanted.
+        fs::path temporary_path = folder / ("t" + std::to_string(length));
+        while (temporary_path.string().size() < length) {
+            size_t left = length - temporary_path.string().size() - 1;
+            temporary_path /= std::string(left < 200 ? left : 200, 'd');
+        }
+        ASSERT_EQ(temporary_path.string().size(), length);
+        temporary_folder_guard temporary(temporary_path);
+        std::string out = wav_path("two.wav");
+        fs::remove(out);
+        process_result r = host({"play", tune, "--out", out, "--all"});
+        if (length == longest) {
+            ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+            EXPECT_EQ(after(r.out, "title: "), "Two (0:02, 2000 ms)") << "every song plays";
+            EXPECT_EQ(after(r.out, "title updates: "), "1");
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("--all: the temporary folder's path (TMPDIR) is too long"), std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+        EXPECT_TRUE(names_in(temporary_path).empty()) << "the run's own settings folder is removed";
+    }
+}
+
+TEST_F(host_program, all_with_a_temporary_folder_named_in_no_valid_utf8_fails_and_leaves_nothing)
+{
+    std::string tune = module("two.mmd1", song_lengths(med_format_mmd1, {1000, 1000}, "Two"));
+    fs::path bad = folder / "tmp\xFF";
+    temporary_folder_guard temporary(bad);
+    const std::vector<std::string> names = names_in(folder);
+    std::string out = wav_path("two.wav");
+    process_result r = host({"play", tune, "--out", out, "--all"});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("--all: the temporary folder's name (TMPDIR) is not valid UTF-8"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(names_in(bad).empty()) << "no private folder is left";
+    EXPECT_EQ(names_in(folder), names) << "no temporary recording is left";
+}
+#endif
+
 TEST_F(host_program, forty_songs_are_listed_and_each_plays)
 {
     // More songs than libxmp before 4.6 kept (16); each song has a tone of its own. The first is

@@ -159,15 +159,33 @@ int host_same_file(const char16_t* a, const char16_t* b)
 
 int host_process_id(void) { return (int)getpid(); }
 
-int host_make_private_folder(char16_t* buffer, int capacity)
+int host_absolute_path(const char16_t* path, char16_t* out, int capacity)
+{
+    if (!path || !path[0] || capacity < 1) return -1;
+    if (path[0] == u'/') return text16_length(path) < capacity ? (text16_copy(out, capacity, path), 0) : -1;
+    char here[PATH_MAX + 1];
+    if (!getcwd(here, sizeof here)) return -1;
+    int units = utf8_to_text16(here, out, capacity);
+    if (units < 0 || units + 1 + text16_length(path) >= capacity) return -1;
+    if (units > 1) text16_append(out, capacity, u"/");  // the root already ends in one
+    text16_append(out, capacity, path);
+    return 0;
+}
+
+host_private_folder_result host_make_private_folder(char16_t* buffer, int capacity)
 {
     const char* temporary = getenv("TMPDIR");
     if (!temporary || temporary[0] != '/') temporary = "/tmp";
+    // Checked before the folder is made: a folder whose name cannot be handed on could not
+    // be removed again either.
+    if (utf8_to_text16(temporary, nullptr, 0) < 0) return host_private_folder_not_unicode;
     char name[PATH_MAX + 1];
-    if (snprintf(name, sizeof name, "%s/velloq_host-XXXXXX", temporary) >= (int)sizeof name) return -1;
-    if (!mkdtemp(name)) return -1;  // mode 0700
+    int length = snprintf(name, sizeof name, "%s/velloq_host-XXXXXX", temporary);
+    if (length < 0 || length >= (int)sizeof name || utf8_to_text16(name, nullptr, 0) >= capacity)
+        return host_private_folder_too_long;
+    if (!mkdtemp(name)) return host_private_folder_refused;  // mode 0700
     utf8_to_text16(name, buffer, capacity);
-    return 0;
+    return host_private_folder_made;
 }
 
 int host_remove_folder(const char16_t* path)

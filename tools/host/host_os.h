@@ -44,9 +44,18 @@ int host_path_kind(const char16_t* path);
 // file number on the same volume); 0 otherwise.
 int host_same_file(const char16_t* a, const char16_t* b);
 int host_process_id(void);
+// The path as the system reaches it from the current folder, made absolute without resolving
+// links; 0 on success.
+int host_absolute_path(const char16_t* path, char16_t* out, int capacity);
+enum host_private_folder_result {
+    host_private_folder_made,
+    host_private_folder_not_unicode,  // the temporary folder's name is not valid text
+    host_private_folder_too_long,     // its path does not fit
+    host_private_folder_refused,      // the system would not make it
+};
 // Makes a new folder that only this user can use, under the system's temporary folder, and
-// gives its path; 0 on success.
-int host_make_private_folder(char16_t* buffer, int capacity);
+// gives its path. Nothing is made unless its whole path can be given.
+host_private_folder_result host_make_private_folder(char16_t* buffer, int capacity);
 // Removes an empty folder; 0 on success.
 int host_remove_folder(const char16_t* path);
 // From now on the plug-in in library finds its user's settings folder (see

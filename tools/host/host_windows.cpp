@@ -113,12 +113,19 @@ int host_same_file(const char16_t* a, const char16_t* b)
 
 int host_process_id(void) { return (int)GetCurrentProcessId(); }
 
-int host_make_private_folder(char16_t* buffer, int capacity)
+int host_absolute_path(const char16_t* path, char16_t* out, int capacity)
 {
-    // The temporary folder is the user's own.
+    if (!path || !path[0] || capacity < 1) return -1;
+    DWORD n = GetFullPathNameW(wide(path), (DWORD)capacity, (wchar_t*)out, nullptr);
+    return n > 0 && n < (DWORD)capacity ? 0 : -1;
+}
+
+host_private_folder_result host_make_private_folder(char16_t* buffer, int capacity)
+{
+    // The temporary folder is the user's own; the system gives its name as UTF-16 text.
     wchar_t temporary[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, temporary);
-    if (n == 0 || n > MAX_PATH) return -1;
+    if (n == 0 || n > MAX_PATH) return host_private_folder_too_long;
     for (int attempt = 0; attempt < 100; attempt++) {
         char name[64];
         snprintf(name, sizeof name, "velloq_host-%lu-%d", (unsigned long)GetCurrentProcessId(), attempt);
@@ -126,11 +133,11 @@ int host_make_private_folder(char16_t* buffer, int capacity)
         utf8_to_text16(name, name16, 64);
         text16_copy(buffer, capacity, (const char16_t*)temporary);
         text16_append(buffer, capacity, name16);
-        if (text16_length(buffer) >= capacity - 1) return -1;
-        if (CreateDirectoryW(wide(buffer), nullptr)) return 0;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return -1;
+        if (text16_length(buffer) >= capacity - 1) return host_private_folder_too_long;
+        if (CreateDirectoryW(wide(buffer), nullptr)) return host_private_folder_made;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return host_private_folder_refused;
     }
-    return -1;
+    return host_private_folder_refused;
 }
 
 int host_remove_folder(const char16_t* path) { return RemoveDirectoryW(wide(path)) ? 0 : -1; }

@@ -37,7 +37,12 @@ int host_run(int argc, const char16_t* const* argv)
     }
     static char16_t plugin_path[host_path_capacity];
     if (options.plugin) {
-        text16_copy(plugin_path, host_path_capacity, options.plugin);
+        // By its absolute path, as the player loads its plug-ins: the library's name, and so
+        // where the plug-in looks for its settings, does not hang on the current folder.
+        if (host_absolute_path(options.plugin, plugin_path, host_path_capacity) != 0) {
+            fprintf(stderr, "velloq_host: the plug-in's absolute path is too long\n");
+            return 1;
+        }
     } else if (find_default_plugin(plugin_path, host_path_capacity) != 0) {
         fprintf(stderr, "velloq_host: no plug-in beside this program or in its build tree; name one with --plugin\n");
         return 1;

@@ -11,17 +11,17 @@
 void settings_file_path(const char16_t* plugin_path, char16_t* out, int capacity)
 {
     // The plug-in reads the user's own file whenever it exists (it writes there once its own
-    // folder refuses a write), else the file beside the library.
-    char16_t user_folder[host_path_capacity], own_folder[host_path_capacity];
-    if (host_user_settings_folder(user_folder, host_path_capacity) > 0 &&
-        settings_user_paths(user_folder, host_path_separator, own_folder, out, capacity) == 0 && host_file_exists(out))
+    // folder refuses a write), else the file beside the library; each only when its path
+    // fits the plug-in's buffers, or it reads none. The library is loaded by its absolute
+    // path, which is the name the plug-in then sees.
+    char16_t user_folder[settings_path_units], own_folder[settings_path_units];
+    if (host_user_settings_folder(user_folder, settings_path_units) > 0 &&
+        settings_user_paths(user_folder, host_path_separator, own_folder, out,
+                            capacity < settings_path_units ? capacity : settings_path_units) == 0 &&
+        host_file_exists(out))
         return;
-    if (settings_file_beside(plugin_path, host_path_separator, out, capacity) == 0) return;
-    // A bare file name is loaded from the current folder.
-    char16_t library[host_path_capacity];
-    const char16_t here[3] = {u'.', host_path_separator, 0};
-    text16_format(library, host_path_capacity, u"%s%s", here, plugin_path);
-    settings_file_beside(library, host_path_separator, out, capacity);
+    settings_file_beside(plugin_path, host_path_separator, out,
+                         capacity < settings_beside_path_units ? capacity : settings_beside_path_units);
 }
 
 // Removes what the plug-in may have left in the folder (its file, a temporary file of a write
@@ -84,12 +84,30 @@ int settings_override_begin(settings_override* o, void* library, const char16_t*
     if (ini_edit_set(original, (size_t)original_size, "velloq", key, number, &edit) != 0)
         return say(error, error_capacity, "the setting cannot be written into the settings file");
 
-    if (host_make_private_folder(o->folder, host_path_capacity) != 0)
+    switch (host_make_private_folder(o->folder, host_path_capacity)) {
+    case host_private_folder_made: break;
+    case host_private_folder_not_unicode:
+        return say(error, error_capacity,
+                   "the temporary folder's name (TMPDIR) is not valid UTF-8 text, so the plug-in cannot be "
+                   "pointed at a settings folder in it; name another temporary folder");
+    case host_private_folder_too_long:
+        return say(error, error_capacity, "the temporary folder's path (TMPDIR) is too long; name a shorter one");
+    case host_private_folder_refused:
         return say(error, error_capacity, "cannot make a temporary folder for the plug-in's settings");
+    }
     o->active = 1;
-    char16_t file[host_path_capacity];
-    int named = settings_user_paths(o->folder, host_path_separator, o->own_folder, file, host_path_capacity) == 0;
-    FILE* out = named && host_make_folders(o->own_folder) == 0 ? host_create_new_file(file) : nullptr;
+    // The plug-in finds its file there only when the path fits its buffers; a copy it would
+    // not find would leave the setting off without a word.
+    char16_t file[settings_path_units];
+    if (settings_user_paths(o->folder, host_path_separator, o->own_folder, file, settings_path_units) != 0) {
+        settings_override_end(o);
+        snprintf(error, (size_t)error_capacity,
+                 "the temporary folder's path (TMPDIR) is too long for the plug-in, which finds its settings "
+                 "only within %d characters; name a shorter one",
+                 settings_path_units - 1);
+        return -1;
+    }
+    FILE* out = host_make_folders(o->own_folder) == 0 ? host_create_new_file(file) : nullptr;
     int ok = out != nullptr;
     for (int i = 0; ok && i < edit.count; i++) ok = fwrite(edit.pieces[i], 1, edit.sizes[i], out) == edit.sizes[i];
     if (out && fclose(out) != 0) ok = 0;
