@@ -559,6 +559,44 @@ TEST_F(host_program, earlier_file_at_out_is_replaced_only_when_the_run_succeeds)
 }
 
 #ifndef _WIN32
+// A name may take all the bytes the system allows in one (255 on Linux), although the
+// recording's temporary file beside it adds to its name; characters of two and four bytes,
+// four-byte ones being two UTF-16 units, are never cut in half.
+TEST_F(host_program, out_names_up_to_the_systems_limit_take_the_recording)
+{
+    std::string tune = module("name.mmd0", song_lengths(med_format_mmd0, {500}, "Name"));
+    std::vector<int16_t> expected = reference_render(tune, reference_options());
+    ASSERT_FALSE(expected.empty());
+    auto repeated = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; i++) text += piece;
+        return text;
+    };
+    const std::string names[] = {
+        std::string(237, 'a') + ".wav",                      // 241 bytes
+        std::string(246, 'b') + ".wav",                      // 250
+        std::string(251, 'c') + ".wav",                      // 255
+        repeated("\xC3\xA9", 125) + ".wav",                  // 254: two-byte characters
+        repeated("\xF0\x9F\x8E\xB5", 62) + ".wav",           // 252: four-byte characters
+        "x" + repeated("\xF0\x9F\x8E\xB5", 62) + "y.wav",    // 254, the pairs at another place
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        std::vector<std::string> before = names_in(folder);
+        std::string out = wav_path(folder / name);
+        process_result r = host({"play", tune, "--out", out});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        wav_file wav = read_wav(out);
+        ASSERT_TRUE(wav.valid) << wav.problem;
+        EXPECT_TRUE(wav.pcm == expected) << difference(wav.pcm, expected);
+        before.push_back(name);
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(names_in(folder), before) << "the recording and nothing else is added";
+    }
+}
+#endif
+
+#ifndef _WIN32
 // Interrupted (Ctrl-C) the host drops its recording and clears away its files; killed, it
 // cannot, but what the user had stays whole either way: the earlier recording at --out and
 // the settings file, which is never opened for writing.

@@ -159,6 +159,8 @@ int host_same_file(const char16_t* a, const char16_t* b)
 
 int host_process_id(void) { return (int)getpid(); }
 
+int host_name_units(const char16_t* name) { return text16_to_utf8(name, nullptr, 0); }
+
 int host_absolute_path(const char16_t* path, char16_t* out, int capacity)
 {
     if (!path || !path[0] || capacity < 1) return -1;

@@ -44,6 +44,10 @@ int host_path_kind(const char16_t* path);
 // file number on the same volume); 0 otherwise.
 int host_same_file(const char16_t* a, const char16_t* b);
 int host_process_id(void);
+// The system's limit on one name in a path, and a name's length in the units it counts: UTF-8
+// bytes on Linux, UTF-16 units on Windows (-1 for a name that has no such form).
+enum { host_name_limit = 255 };
+int host_name_units(const char16_t* name);
 // The path as the system reaches it from the current folder, made absolute without resolving
 // links; 0 on success.
 int host_absolute_path(const char16_t* path, char16_t* out, int capacity);

@@ -113,6 +113,8 @@ int host_same_file(const char16_t* a, const char16_t* b)
 
 int host_process_id(void) { return (int)GetCurrentProcessId(); }
 
+int host_name_units(const char16_t* name) { return text16_length(name); }
+
 int host_absolute_path(const char16_t* path, char16_t* out, int capacity)
 {
     if (!path || !path[0] || capacity < 1) return -1;

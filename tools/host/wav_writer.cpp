@@ -1,5 +1,7 @@
 #include "wav_writer.h"
 
+#include <stdio.h>
+
 #include "host_os.h"
 #include "base/text16.h"
 
@@ -20,7 +22,33 @@ void wav_set_limit(wav_writer* wav, int64_t bytes, int frame_bytes)
     wav->limit_bytes = bytes / frame_bytes * frame_bytes;
 }
 
-// Beside the target, so that the rename stays on its volume: ".NAME.PID-N.part".
+// A name for the temporary file that the system takes: ".NAME.PID-N.part", or, when that
+// would pass the limit on a name, NAME cut at a whole character and marked with a hash of the
+// whole name, ".NA~HASH.PID-N.part", so that two long targets in one folder do not meet.
+static int temporary_name(const char16_t* name, const char16_t* tail, char16_t* out, int capacity)
+{
+    text16_format(out, capacity, u".%s%s", name, tail);
+    if (host_name_units(out) >= 0 && host_name_units(out) <= host_name_limit) return 0;
+    uint32_t hash = 2166136261u;  // FNV-1a over the UTF-16 units
+    for (const char16_t* p = name; *p; p++) hash = (hash ^ *p) * 16777619u;
+    char mark[16];
+    snprintf(mark, sizeof mark, "~%08x", (unsigned)hash);
+    char16_t mark16[16];
+    utf8_to_text16(mark, mark16, 16);
+    char16_t kept[host_path_capacity];
+    text16_copy(kept, host_path_capacity, name);
+    for (int units = text16_length(kept); units >= 0; units--) {
+        // Never between the halves of a surrogate pair.
+        if (units > 0 && kept[units - 1] >= 0xD800 && kept[units - 1] <= 0xDBFF) continue;
+        kept[units] = 0;
+        text16_format(out, capacity, u".%s%s%s", kept, mark16, tail);
+        int length = host_name_units(out);
+        if (length >= 0 && length <= host_name_limit) return 0;
+    }
+    return -1;
+}
+
+// Beside the target, so that the rename stays on its volume.
 static FILE* create_temporary(wav_writer* wav)
 {
     const char16_t* name = text16_file_part(wav->target);
@@ -30,13 +58,13 @@ static FILE* create_temporary(wav_writer* wav)
         snprintf(tail, sizeof tail, ".%d-%d.part", host_process_id(), attempt);
         char16_t tail16[48];
         utf8_to_text16(tail, tail16, 48);
-        if (folder_units + 1 + text16_length(name) + text16_length(tail16) >= host_path_capacity) return nullptr;
+        char16_t file[host_path_capacity];
+        if (temporary_name(name, tail16, file, host_path_capacity) != 0) return nullptr;
+        if (folder_units + text16_length(file) >= host_path_capacity) return nullptr;
         text16_copy(wav->temporary, folder_units + 1, wav->target);
-        text16_append(wav->temporary, host_path_capacity, u".");
-        text16_append(wav->temporary, host_path_capacity, name);
-        text16_append(wav->temporary, host_path_capacity, tail16);
-        FILE* file = host_create_new_file(wav->temporary);
-        if (file) return file;
+        text16_append(wav->temporary, host_path_capacity, file);
+        FILE* opened = host_create_new_file(wav->temporary);
+        if (opened) return opened;
         if (host_path_kind(wav->temporary) == host_path_none) break;  // not a clash: the folder refuses
     }
     wav->temporary[0] = 0;
