@@ -45,7 +45,8 @@ void settings_read_path(char16_t* buffer, int capacity)
     if (!buffer || capacity < 1) return;
     user_settings_path(buffer, capacity);
     if (buffer[0] && platform_file_exists(buffer)) return;
-    settings_ini_path(buffer, capacity < settings_beside_path_units ? capacity : settings_beside_path_units);  // the library's file, as it always was
+    // The library's file, as it always was.
+    settings_ini_path(buffer, capacity < settings_beside_path_units ? capacity : settings_beside_path_units);
 }
 
 void load_settings(void)
