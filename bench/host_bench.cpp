@@ -1,8 +1,8 @@
 // The host program's whole play run against libxmp's plain rendering loop. Each iteration
-// runs `velloq_host play MODULE --out /dev/null` (not real time) as its own process, start
-// to exit; then the same module rendered with nothing but xmp_play_buffer in 576-frame
-// blocks, once in a process of its own (this program again, with --render) and once in
-// this process. Reported per module, medians of the iterations:
+// runs `velloq_host play MODULE --out FILE.wav` (not real time, into the bench's own folder)
+// as its own process, start to exit; then the same module rendered with nothing but
+// xmp_play_buffer in 576-frame blocks, once in a process of its own (this program again,
+// with --render) and once in this process. Reported per module, medians of the iterations:
 //   host_ms                the host process's wall time
 //   loop_ms, loop_process_ms  the loop's, in this process and as a process of its own
 //   ratio, ratio_process   host_ms against each (the goal is at most 1.15)
@@ -72,7 +72,8 @@ void BM_HostPlay(benchmark::State& state, const bench_module* module)
         std::string error;
         double cpu = 0;
         host_wall.push_back(run_seconds(
-            {VELLOQ_HOST_FILE, "--plugin", plugin, "play", module->path, "--out", "/dev/null"}, &cpu, &error));
+            {VELLOQ_HOST_FILE, "--plugin", plugin, "play", module->path, "--out", (folder / "out.wav").string()},
+            &cpu, &error));
         host_cpu.push_back(cpu);
         process_wall.push_back(run_seconds({self, "--render", module->path}, &cpu, &error));
         process_cpu.push_back(cpu);
