@@ -42,6 +42,13 @@ bool only_bytes_of(const std::string& piece, const std::string& allowed)
     return true;
 }
 
+// One key written alone: 0 when written, -1 otherwise.
+int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
+{
+    platform_ini_value one = {key, value};
+    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     platform_ini_read_int(path.c_str(), widen(section).c_str(), widen(key).c_str(), 7);
 
     std::string text = std::to_string(value);
-    if (platform_ini_write_string(path.c_str(), widen(section).c_str(), widen(key).c_str(), widen(text.c_str()).c_str()) != 0) {
+    if (write_key(path.c_str(), widen(section).c_str(), widen(key).c_str(), widen(text.c_str()).c_str()) != 0) {
         if (file_contents() != before) abort();  // a refused write leaves the file alone
         return 0;
     }
@@ -79,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!only_bytes_of(added, text + key + section + "[]=\r\n")) abort();
 
     // Writing the same value again changes nothing.
-    platform_ini_write_string(path.c_str(), widen(section).c_str(), widen(key).c_str(), widen(text.c_str()).c_str());
+    write_key(path.c_str(), widen(section).c_str(), widen(key).c_str(), widen(text.c_str()).c_str());
     if (file_contents() != after) abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/ini_text.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -174,5 +175,50 @@ int ini_edit_set(const char* bytes, size_t size, const char* section, const char
         add_piece(edit, value, strlen(value));
         add_piece(edit, line_break, break_size);
     }
+    return 0;
+}
+
+int ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
+                         char** text, size_t* text_size)
+{
+    if (!text || !text_size) return -1;
+    *text = nullptr;
+    *text_size = 0;
+    if (!values || count < 0) return -1;
+    const char* now = bytes;
+    size_t now_size = bytes ? size : 0;
+    char* made = nullptr;  // the text after the keys so far, once one is set
+    for (int i = 0; i < count; i++) {
+        ini_edit edit;
+        if (ini_edit_set(now, now_size, section, values[i].key, values[i].value, &edit) != 0) {
+            free(made);
+            return -1;
+        }
+        char* next = (char*)malloc(edit.total ? edit.total : 1);
+        if (!next) {
+            free(made);
+            return -1;
+        }
+        size_t at = 0;
+        for (int p = 0; p < edit.count; p++) {
+            memcpy(next + at, edit.pieces[p], edit.sizes[p]);
+            at += edit.sizes[p];
+        }
+        free(made);  // the pieces pointed into it; they are copied now
+        made = next;
+        now = made;
+        now_size = at;
+    }
+    if (!made && now_size > 0) {  // no key at all: the text is the old one
+        made = (char*)malloc(now_size);
+        if (!made) return -1;
+        memcpy(made, now, now_size);
+    }
+    if (now_size == 0) {
+        free(made);
+        made = nullptr;
+    }
+    *text = made;
+    *text_size = now_size;
     return 0;
 }

@@ -44,3 +44,16 @@ struct ini_edit {
 // a comment.
 int ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
                  ini_edit* edit);
+
+struct ini_value {
+    const char* key;
+    const char* value;
+};
+
+// The whole new content of a file that sets every key of values in section, in order, each
+// the way ini_edit_set sets one: the text is made complete before anything is written, so
+// that a file takes all the keys or none. *text is malloc'd (null for an empty text) and the
+// caller frees it. -1 (nothing made) when ini_edit_set refuses any one of the keys or memory
+// runs out.
+int ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
+                         char** text, size_t* text_size);

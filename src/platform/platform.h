@@ -57,18 +57,41 @@ int platform_module_file_name(void* instance, char16_t* buffer, int capacity);
 // folder; Linux: $XDG_CONFIG_HOME, else ~/.config): its length, 0 when it is not known or does
 // not fit into capacity units.
 int platform_user_settings_folder(char16_t* buffer, int capacity);
-// Creates one folder when it is not there yet: 0 when a folder of that name exists afterwards.
-int platform_make_folder(const char16_t* path);
+enum platform_folder_result {
+    platform_folder_made,         // it was not there and is now
+    platform_folder_was_there,    // a folder of that name was there already
+    platform_folder_not_made,     // no folder of that name is there
+};
+// Creates one folder when it is not there yet.
+platform_folder_result platform_make_folder(const char16_t* path);
+// Removes a folder that is empty (one this process made and then did not use); 0 when gone.
+int platform_remove_empty_folder(const char16_t* path);
 // 1 when a file (not a folder) of that name exists, else 0.
 int platform_file_exists(const char16_t* path);
 
 // ---- settings file (INI) -------------------------------------------------------------------
 // The integer value of key in section; fallback when the file, section or key is absent.
 int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback);
-// Writes key = value in section, creating what is missing and keeping everything else.
-// 0 on success, -1 on failure.
-int platform_ini_write_string(const char16_t* path, const char16_t* section, const char16_t* key,
-                              const char16_t* value);
+enum { platform_ini_most_values = 8 };  // keys written at one time
+struct platform_ini_value {
+    const char16_t* key;
+    const char16_t* value;
+};
+enum platform_write_result {
+    platform_write_done,
+    platform_write_refused,   // read-only, not a regular file, no folder for it, or a name or value
+                              // that would read back as something else
+    platform_write_no_room,   // the disk has no room for the new content
+    platform_write_failed,    // the system failed part way (an I/O error, no memory)
+};
+// Sets every key = value of values (1 to platform_ini_most_values of them) in section,
+// creating what is missing and keeping every other byte of the file. The whole new content is
+// made first and then written in one go: an existing file is rewritten in place once the room
+// for all of it is reserved (a full disk fails before a byte changes), a new one is written
+// beside it and renamed into place. Whatever fails, the file is left as it was (a write that
+// fails part way puts the old bytes back) and no other file is left behind.
+platform_write_result platform_ini_write_values(const char16_t* path, const char16_t* section,
+                                                const platform_ini_value* values, int count);
 
 // ---- windows, messages and dialogs ---------------------------------------------------------
 // Window handles and the library instance are opaque words. Message and style numbers are

@@ -64,21 +64,22 @@ void load_settings(void)
     clamp_settings();
 }
 
-static int write_setting(const char16_t* path, const char16_t* key, int32_t value)
-{
-    char16_t text[16];
-    text16_format(text, 16, u"%d", (int)value);
-    return platform_ini_write_string(path, ini_section, key, text);
-}
-
+// All four values in one write: a file takes them all or keeps what it had.
 static int write_settings(const char16_t* path)
 {
     player_settings now = copy_current_settings();
-    int failed = write_setting(path, u"interpolation", now.interpolation) != 0;
-    failed |= write_setting(path, u"separation", now.separation) != 0;
-    failed |= write_setting(path, u"amiga_filter", now.amiga_filter) != 0;
-    failed |= write_setting(path, u"play_all", now.play_all) != 0;
-    return failed ? -1 : 0;
+    char16_t texts[4][16];
+    text16_format(texts[0], 16, u"%d", (int)now.interpolation);
+    text16_format(texts[1], 16, u"%d", (int)now.separation);
+    text16_format(texts[2], 16, u"%d", (int)now.amiga_filter);
+    text16_format(texts[3], 16, u"%d", (int)now.play_all);
+    const platform_ini_value values[4] = {
+        {u"interpolation", texts[0]},
+        {u"separation", texts[1]},
+        {u"amiga_filter", texts[2]},
+        {u"play_all", texts[3]},
+    };
+    return platform_ini_write_values(path, ini_section, values, 4) == platform_write_done ? 0 : -1;
 }
 
 // Adds a file to the list of those tried, one to a line.
@@ -87,6 +88,23 @@ static void note_tried(char16_t* tried, int capacity, const char16_t* path)
     if (!tried || capacity < 1) return;
     if (tried[0]) text16_append(tried, capacity, u"\n");
     text16_append(tried, capacity, path);
+}
+
+// A new file in the user's own folder, making the folders it needs; a failed save takes away
+// the folders it made, so that it leaves nothing behind.
+static int write_new_user_file(const char16_t* folder, const char16_t* user)
+{
+    // The settings folder itself may not be there yet on a new account (~/.config).
+    char16_t base[library_path_units];
+    int made_base = platform_user_settings_folder(base, library_path_units) > 0 &&
+                    platform_make_folder(base) == platform_folder_made;
+    platform_folder_result own = platform_make_folder(folder);
+    int result = own != platform_folder_not_made ? write_settings(user) : -1;
+    if (result != 0) {
+        if (own == platform_folder_made) platform_remove_empty_folder(folder);
+        if (made_base) platform_remove_empty_folder(base);
+    }
+    return result;
 }
 
 int save_current_settings(char16_t* tried, int capacity)
@@ -111,9 +129,5 @@ int save_current_settings(char16_t* tried, int capacity)
     // the user's own file keeps the settings instead of losing them.
     if (!user[0]) return -1;
     note_tried(tried, capacity, user);
-    // The settings folder itself may not be there yet on a new account (~/.config).
-    char16_t base[library_path_units];
-    if (platform_user_settings_folder(base, library_path_units) > 0) platform_make_folder(base);
-    if (platform_make_folder(folder) != 0) return -1;
-    return write_settings(user);
+    return write_new_user_file(folder, user);
 }

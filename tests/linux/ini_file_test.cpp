@@ -16,12 +16,20 @@
 
 #include <memory>
 
+#include "platform/linux/file_faults.h"
 #include "platform/platform.h"
 #include "support/bounded_call.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
 
 namespace {
+
+// One key written alone: 0 when written, -1 otherwise.
+int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
+{
+    platform_ini_value one = {key, value};
+    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+}
 
 struct IniFile : ::testing::Test {
     scratch_folder scratch;
@@ -41,7 +49,7 @@ struct IniFile : ::testing::Test {
     }
     int write(const char16_t* section, const char16_t* key, const char16_t* value)
     {
-        return platform_ini_write_string(path.c_str(), section, key, value);
+        return write_key(path.c_str(), section, key, value);
     }
 };
 
@@ -190,8 +198,8 @@ TEST_F(IniFile, RefusesWhatWouldNotReadBack)
     EXPECT_EQ(write(u"velloq", u"x", nullptr), -1);
     const char16_t lone_surrogate[] = {u'x', 0xD800, 0};
     EXPECT_EQ(write(u"velloq", lone_surrogate, u"1"), -1);
-    EXPECT_EQ(platform_ini_write_string(nullptr, u"velloq", u"x", u"1"), -1);
-    EXPECT_EQ(platform_ini_write_string(u"", u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(write_key(nullptr, u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(write_key(u"", u"velloq", u"x", u"1"), -1);
     EXPECT_EQ(read_text_file(file), before);
 }
 
@@ -217,7 +225,7 @@ TEST_F(IniFile, AFifoOrALinkToOneIsAnsweredAtOnce)
         std::u16string named = utf16_path(name);
         ASSERT_TRUE(ends_within([answers, named] {
             answers->first = platform_ini_read_int(named.c_str(), u"velloq", u"separation", -777);
-            answers->second = platform_ini_write_string(named.c_str(), u"velloq", u"separation", u"50");
+            answers->second = write_key(named.c_str(), u"velloq", u"separation", u"50");
         }, 1000)) << "a settings call is still waiting";
         EXPECT_EQ(answers->first, -777);
         EXPECT_EQ(answers->second, -1);
@@ -249,7 +257,7 @@ int write_without_folder_rights(const std::string& folder, const std::u16string&
             limit.rlim_cur = size_limit;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
         }
-        _exit(platform_ini_write_string(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1);
+        _exit(write_key(path.c_str(), u"velloq", key, value) == 0 ? 0 : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 2;
@@ -318,10 +326,88 @@ TEST(IniFileInPlace, ARewriteThatDoesNotFitKeepsEveryByte)
     rmdir(folder.c_str());
 }
 
+TEST_F(IniFile, SeveralKeysGoInOneWriteOrNotAtAll)
+{
+    const std::string before = "; mine\n[velloq]\nseparation=100\n[z]\nq=1\n";
+    ASSERT_TRUE(write_text_file(file, before));
+    struct stat first;
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+    const platform_ini_value four[] = {
+        {u"interpolation", u"2"}, {u"separation", u"50"}, {u"amiga_filter", u"1"}, {u"play_all", u"1"}};
+    ASSERT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_write_done);
+    EXPECT_EQ(read_text_file(file),
+              "; mine\n[velloq]\nseparation=50\ninterpolation=2\namiga_filter=1\nplay_all=1\n[z]\nq=1\n");
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, first.st_ino) << "an existing file is rewritten in place";
+
+    // One key that would read back as something else refuses the whole write.
+    const std::string now = read_text_file(file);
+    const platform_ini_value one_bad[] = {{u"interpolation", u"0"}, {u"a=b", u"1"}};
+    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", one_bad, 2), platform_write_refused);
+    EXPECT_EQ(read_text_file(file), now);
+    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 0), platform_write_refused);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+}
+
+// A disk that fills up or fails part way through a write: the file is what it was, whether it
+// existed (rewritten in place) or not (a new file renamed into place), and nothing else is left.
+TEST_F(IniFile, AWriteThatFailsLeavesEveryFileAsItWas)
+{
+    const std::string before = "[velloq]\r\ninterpolation=1\r\n[keep]\r\nk=v\r\n";
+    const std::string four_keys = "[velloq]\r\ninterpolation=0\r\nseparation=50\r\namiga_filter=1\r\nplay_all=1\r\n";
+    const std::string after = four_keys + "[keep]\r\nk=v\r\n";
+    const platform_ini_value four[] = {
+        {u"interpolation", u"0"}, {u"separation", u"50"}, {u"amiga_filter", u"1"}, {u"play_all", u"1"}};
+    struct fault_case {
+        const char* what;
+        linux_file_fault fault;
+        int64_t bytes;
+        bool from_end;  // bytes counts from all that is needed: the room, or the bytes written
+    };
+    const fault_case cases[] = {
+        {"no room at all", linux_fault_full_disk, 0, false},
+        {"room for all but one byte", linux_fault_full_disk, -1, true},
+        {"a write error at once", linux_fault_write_error, 0, false},
+        {"a write error after one byte", linux_fault_write_error, 1, false},
+        {"a write error after the first key", linux_fault_write_error, 27, false},
+        {"a write error one byte short", linux_fault_write_error, -1, true},
+    };
+    for (bool exists : {true, false}) {
+        const std::string& written = exists ? after : four_keys;
+        // In place, only what the file grows by needs room.
+        int64_t room_needed = exists ? (int64_t)(after.size() - before.size()) : (int64_t)four_keys.size();
+        for (const fault_case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (exists ? ", file there" : ", no file yet"));
+            unlink(file.c_str());
+            if (exists) {
+                ASSERT_TRUE(write_text_file(file, before));
+            }
+            int64_t whole = c.fault == linux_fault_full_disk ? room_needed : (int64_t)written.size();
+            linux_set_file_fault(c.fault, c.from_end ? whole + c.bytes : c.bytes);
+            platform_write_result result = platform_ini_write_values(path.c_str(), u"velloq", four, 4);
+            linux_set_file_fault(linux_fault_none, 0);
+            EXPECT_EQ(result, c.fault == linux_fault_full_disk ? platform_write_no_room : platform_write_failed);
+            if (exists) {
+                EXPECT_EQ(read_text_file(file), before);
+                EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
+            } else {
+                EXPECT_TRUE(folder_entries(folder).empty());
+            }
+        }
+        // With the disk well again, the same write takes all four keys; room for exactly
+        // what it needs is enough.
+        linux_set_file_fault(linux_fault_full_disk, room_needed);
+        EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_write_done);
+        linux_set_file_fault(linux_fault_none, 0);
+        EXPECT_EQ(read_text_file(file), written);
+    }
+}
+
 TEST_F(IniFile, AMissingFolderFailsTheWrite)
 {
     std::u16string missing = utf16_path(folder + "/no/such/velloq.ini");
-    EXPECT_EQ(platform_ini_write_string(missing.c_str(), u"velloq", u"x", u"1"), -1);
+    EXPECT_EQ(write_key(missing.c_str(), u"velloq", u"x", u"1"), -1);
     EXPECT_EQ(platform_ini_read_int(missing.c_str(), u"velloq", u"x", 3), 3);
 }
 

@@ -2,6 +2,7 @@
 // program's copy of the settings do.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -120,6 +121,58 @@ TEST(IniText, ValuesReadAsIntegersByTheProfileRule)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(ini_value_to_int(c.value, strlen(c.value), -777), c.expected);
     }
+}
+
+// The text with all of values set, or "(refused)".
+std::string set_all(const char* before, const ini_value* values, int count)
+{
+    char* text = reinterpret_cast<char*>(1);
+    size_t size = 99;
+    if (ini_text_with_values(before, before ? strlen(before) : 0, "velloq", values, count, &text, &size) != 0) {
+        EXPECT_EQ(text, nullptr) << "a refused text makes nothing";
+        EXPECT_EQ(size, 0u);
+        return "(refused)";
+    }
+    std::string after(text ? text : "", size);
+    free(text);
+    return after;
+}
+
+TEST(IniText, AllValuesGoIntoOneNewText)
+{
+    const ini_value four[] = {{"interpolation", "2"}, {"separation", "50"}, {"amiga_filter", "1"}, {"play_all", "1"}};
+    const struct {
+        const char* before;
+        int count;
+        const char* after;
+    } cases[] = {
+        {nullptr, 4, "[velloq]\r\ninterpolation=2\r\nseparation=50\r\namiga_filter=1\r\nplay_all=1\r\n"},
+        // Each key as a single edit would set it: found ones in place, new ones after the
+        // section's last line, in order; the rest stays.
+        {"; c\n[velloq]\nplay_all=0\nseparation = 100 \n\n[z]\nq=1", 4,
+         "; c\n[velloq]\nplay_all=1\nseparation = 50 \ninterpolation=2\namiga_filter=1\n\n[z]\nq=1"},
+        {"[z]\nq=1", 2, "[z]\nq=1\n[velloq]\ninterpolation=2\nseparation=50\n"},
+        // No keys: the text as it was.
+        {"[z]\nq=1", 0, "[z]\nq=1"},
+        {nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "(nothing)");
+        EXPECT_EQ(set_all(c.before, four, c.count), c.after);
+    }
+}
+
+TEST(IniText, OneRefusedValueRefusesTheWholeText)
+{
+    for (int bad = 0; bad < 3; bad++) {
+        ini_value values[] = {{"interpolation", "2"}, {"separation", "50"}, {"play_all", "1"}};
+        values[bad].key = "a=b";
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(set_all("[velloq]\nplay_all=0\n", values, 3), "(refused)");
+    }
+    const ini_value one[] = {{"play_all", "1"}};
+    EXPECT_EQ(set_all("[velloq]\n", nullptr, 1), "(refused)");
+    EXPECT_EQ(set_all("[velloq]\n", one, -1), "(refused)");
 }
 
 }  // namespace

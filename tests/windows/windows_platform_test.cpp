@@ -301,6 +301,13 @@ TEST(WindowsFiles, ModuleFileNameIsCutAndTerminated)
 
 // ---- settings file -------------------------------------------------------------------------
 
+// One key written alone: 0 when written, -1 otherwise.
+int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
+{
+    platform_ini_value one = {key, value};
+    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+}
+
 TEST(WindowsIniFile, ReadsWhatWasWrittenAndKeepsTheRest)
 {
     temp_folder folder;
@@ -314,8 +321,8 @@ TEST(WindowsIniFile, ReadsWhatWasWrittenAndKeepsTheRest)
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"interpolation", 1), 1);
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"nowhere", u"separation", 55), 55);
 
-    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"separation", u"25"), 0);
-    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"interpolation", u"2"), 0);
+    ASSERT_EQ(write_key(path.c_str(), u"velloq", u"separation", u"25"), 0);
+    ASSERT_EQ(write_key(path.c_str(), u"velloq", u"interpolation", u"2"), 0);
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 25);
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"interpolation", 1), 2);
     std::string text = read_all(path);
@@ -331,7 +338,7 @@ TEST(WindowsIniFile, CreatesAMissingFileAndFallsBackWithoutOne)
     make_temp_folder(&folder, L"vq-ini-new");
     std::u16string path = in_folder(folder, u"velloq.ini");
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 100);
-    ASSERT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"play_all", u"1"), 0);
+    ASSERT_EQ(write_key(path.c_str(), u"velloq", u"play_all", u"1"), 0);
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"play_all", 0), 1);
     EXPECT_NE(read_all(path).find("play_all=1"), std::string::npos);
     remove_temp_folder(&folder);
@@ -343,11 +350,11 @@ TEST(WindowsIniFile, RefusesMissingArgumentsInsteadOfDeleting)
     make_temp_folder(&folder, L"vq-ini-args");
     std::u16string path = in_folder(folder, u"velloq.ini");
     write_file(path, "[velloq]\r\nseparation=30\r\n");
-    EXPECT_EQ(platform_ini_write_string(path.c_str(), u"velloq", u"separation", nullptr), -1);
-    EXPECT_EQ(platform_ini_write_string(path.c_str(), u"velloq", nullptr, u"1"), -1);
+    EXPECT_EQ(write_key(path.c_str(), u"velloq", u"separation", nullptr), -1);
+    EXPECT_EQ(write_key(path.c_str(), u"velloq", nullptr, u"1"), -1);
     EXPECT_EQ(platform_ini_read_int(path.c_str(), u"velloq", u"separation", 100), 30);
     // An empty path would mean a file in the Windows folder.
-    EXPECT_EQ(platform_ini_write_string(u"", u"velloq", u"separation", u"1"), -1);
+    EXPECT_EQ(write_key(u"", u"velloq", u"separation", u"1"), -1);
     EXPECT_EQ(platform_ini_read_int(u"", u"velloq", u"separation", 77), 77);
     EXPECT_EQ(platform_ini_read_int(nullptr, u"velloq", u"separation", 78), 78);
     remove_temp_folder(&folder);

@@ -1,9 +1,9 @@
 // The settings file on Linux: the Windows profile functions' behaviour over a UTF-8 text file.
-// A write rewrites the file through a temporary file in the same folder and renames it over
-// the old one, so a failed write never leaves half a file; every byte outside the changed
-// value stays as it was. A writable file in a folder that is not writable is rewritten in
-// place instead, as the profile functions would, once the room for it is reserved. Only
-// regular files are read or written.
+// A write makes the file's whole new content first and then writes it in one go: over the
+// existing file in place, once the room for it is reserved, or into a new file beside it that
+// is renamed into place. A failed write never leaves half a file or a stray temporary file;
+// every byte outside the changed values stays as it was. Only regular files are read or
+// written.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,12 +17,11 @@
 
 #include "base/ini_text.h"
 #include "base/text16.h"
+#include "platform/linux/file_faults.h"
 #include "platform/platform.h"
 
 // Read-modify-write of one file by two threads of this process would lose a change.
 static pthread_mutex_t ini_write_lock = PTHREAD_MUTEX_INITIALIZER;
-static std::atomic<unsigned> temp_counter{0};
-
 struct file_bytes {
     char* bytes;  // malloc'd; null when the file is empty or absent
     size_t size;
@@ -44,6 +43,41 @@ static int open_regular(const char* name, int flags, struct stat* info)
     return fd;
 }
 
+// Reads the whole of an open regular file whose facts fstat gave: 0, or -1 when it cannot
+// be read.
+static int read_open_file(int fd, const struct stat* info, file_bytes* out)
+{
+    out->bytes = nullptr;
+    out->size = 0;
+    size_t capacity = info->st_size > 0 ? (size_t)info->st_size : 0;
+    char* bytes = capacity ? (char*)malloc(capacity) : nullptr;
+    if (capacity && !bytes) return -1;
+    size_t size = 0;
+    for (;;) {
+        if (size == capacity) {  // the file grew since fstat
+            size_t bigger = capacity ? capacity * 2 : 4096;
+            char* grown = (char*)realloc(bytes, bigger);
+            if (!grown) {
+                free(bytes);
+                return -1;
+            }
+            bytes = grown;
+            capacity = bigger;
+        }
+        ssize_t got = pread(fd, bytes + size, capacity - size, (off_t)size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            free(bytes);
+            return -1;
+        }
+        if (got == 0) break;
+        size += (size_t)got;
+    }
+    out->bytes = bytes;
+    out->size = size;
+    return 0;
+}
+
 // 0 with the whole file; 1 when there is no such file; -1 when it exists but cannot be read.
 static int read_whole_file(const char* name, file_bytes* out)
 {
@@ -52,51 +86,9 @@ static int read_whole_file(const char* name, file_bytes* out)
     struct stat info;
     int fd = open_regular(name, O_RDONLY, &info);
     if (fd < 0) return errno == ENOENT ? 1 : -1;
-    size_t capacity = info.st_size > 0 ? (size_t)info.st_size : 0;
-    char* bytes = capacity ? (char*)malloc(capacity) : nullptr;
-    if (capacity && !bytes) {
-        close(fd);
-        return -1;
-    }
-    size_t size = 0;
-    for (;;) {
-        if (size == capacity) {  // the file grew since fstat
-            size_t bigger = capacity ? capacity * 2 : 4096;
-            char* grown = (char*)realloc(bytes, bigger);
-            if (!grown) {
-                free(bytes);
-                close(fd);
-                return -1;
-            }
-            bytes = grown;
-            capacity = bigger;
-        }
-        ssize_t got = read(fd, bytes + size, capacity - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            free(bytes);
-            close(fd);
-            return -1;
-        }
-        if (got == 0) break;
-        size += (size_t)got;
-    }
+    int result = read_open_file(fd, &info, out);
     close(fd);
-    out->bytes = bytes;
-    out->size = size;
-    return 0;
-}
-
-static int write_all(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        ssize_t put = write(fd, bytes, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return -1;
-        bytes += put;
-        size -= (size_t)put;
-    }
-    return 0;
+    return result;
 }
 
 int platform_ini_read_int(const char16_t* path, const char16_t* section, const char16_t* key, int fallback)
@@ -120,41 +112,64 @@ int platform_ini_read_int(const char16_t* path, const char16_t* section, const c
     return result;
 }
 
-// Writes the pieces over the existing file itself and cuts it to their length. The room for
-// the new content is reserved before the first byte changes: on a full disk the write fails
-// and the file keeps every byte it had.
-static int rewrite_in_place(const char* target, const char* const* pieces, const size_t* sizes, int piece_count)
+// What a failure of the system (an errno value) means to the caller.
+static platform_write_result write_failure(int error)
 {
-    struct stat info;
-    int fd = open_regular(target, O_WRONLY, &info);
-    if (fd < 0) return -1;
-    off_t total = 0;
-    for (int i = 0; i < piece_count; i++) total += (off_t)sizes[i];
-    if (total > 0 && posix_fallocate(fd, 0, total) != 0) {
-        // A reservation that ran out part way may have grown the file by zeros alone.
-        struct stat now;
-        if (fstat(fd, &now) == 0 && now.st_size != info.st_size && ftruncate(fd, info.st_size) != 0) {
-            // nothing more can be done: the user's bytes are there, followed by zeros
-        }
-        close(fd);
-        return -1;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return platform_write_no_room;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EINVAL:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case ETXTBSY:
+        return platform_write_refused;
+    default:
+        return platform_write_failed;
     }
-    int failed = 0;
-    for (int i = 0; i < piece_count && !failed; i++) failed = write_all(fd, pieces[i], sizes[i]) != 0;
-    if (!failed) failed = ftruncate(fd, total) != 0;
-    if (!failed) failed = fsync(fd) != 0;
-    if (close(fd) != 0) failed = 1;
-    return failed ? -1 : 0;
 }
 
-// Writes the pieces into a new file beside target and renames it over target; an existing
-// file whose folder takes no new file is rewritten in place.
-static int replace_file(const char* target, int keep_mode, mode_t mode, const char* const* pieces,
-                        const size_t* sizes, int piece_count)
+// The new content over the old, in the file itself. The room for all of it is reserved before
+// the first byte changes; a write that still fails puts the old bytes back.
+static platform_write_result rewrite_in_place(int fd, const file_bytes* old, const char* text, size_t size)
+{
+    off_t old_size = (off_t)old->size;
+    if ((off_t)size > old_size) {
+        int error = linux_reserve_file(fd, (off_t)size);
+        if (error != 0) {
+            // A reservation that ran out part way may have grown the file by zeros alone.
+            struct stat now;
+            if (fstat(fd, &now) == 0 && now.st_size != old_size && ftruncate(fd, old_size) != 0) {
+                // nothing more can be done: the user's bytes are there, followed by zeros
+            }
+            return write_failure(error);
+        }
+    }
+    if (linux_write_at(fd, text, size, 0) == 0 && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0)
+        return platform_write_done;
+    int error = errno;
+    if (linux_write_at(fd, old->bytes, old->size, 0) != 0 || ftruncate(fd, old_size) != 0 || fsync(fd) != 0) {
+        // the old bytes could not all be put back either: the disk itself is failing
+    }
+    return write_failure(error);
+}
+
+static std::atomic<unsigned> temp_counter{0};
+
+// The content written into a new file beside target (its room reserved first), then renamed
+// into place; the new file is removed on any failure.
+static platform_write_result write_new_file(const char* target, const char* text, size_t size)
 {
     size_t target_length = strlen(target);
     char* temp = (char*)malloc(target_length + 48);
-    if (!temp) return -1;
+    if (!temp) return platform_write_failed;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         snprintf(temp, target_length + 48, "%s.%ld.%u.tmp", target, (long)getpid(), temp_counter.fetch_add(1));
@@ -162,67 +177,89 @@ static int replace_file(const char* target, int keep_mode, mode_t mode, const ch
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        int folder_refused = errno == EACCES || errno == EPERM || errno == EROFS;
+        int error = errno;
         free(temp);
-        return keep_mode && folder_refused ? rewrite_in_place(target, pieces, sizes, piece_count) : -1;
+        return write_failure(error);
     }
-    int failed = 0;
-    for (int i = 0; i < piece_count && !failed; i++) failed = write_all(fd, pieces[i], sizes[i]) != 0;
-    if (!failed && keep_mode) failed = fchmod(fd, mode & 07777) != 0;
-    if (!failed) failed = fsync(fd) != 0;
-    if (close(fd) != 0) failed = 1;
-    if (!failed) failed = rename(temp, target) != 0;
-    if (failed) unlink(temp);
+    int error = size > 0 ? linux_reserve_file(fd, (off_t)size) : 0;
+    if (error == 0 && (linux_write_at(fd, text, size, 0) != 0 || fsync(fd) != 0)) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(temp, target) != 0) error = errno;
+    if (error != 0) unlink(temp);
     free(temp);
-    return failed ? -1 : 0;
+    return error == 0 ? platform_write_done : write_failure(error);
 }
 
-static int write_key(const char* path, const char* section, const char* key, const char* value)
+static platform_write_result write_values(const char* path, const char* section, const ini_value* values, int count)
 {
-    // A link stays a link: the file it points to is the one rewritten.
+    // A link stays a link: the file it points to is the one written.
     char* resolved = realpath(path, nullptr);
     const char* target = resolved ? resolved : path;
     struct stat info;
-    memset(&info, 0, sizeof info);
-    int exists = stat(target, &info) == 0;
-    if (exists && (!S_ISREG(info.st_mode) || access(target, W_OK) != 0 || (info.st_mode & 0222) == 0)) {
-        free(resolved);  // read-only, as Windows treats the read-only attribute, even for root
-        return -1;
-    }
-    file_bytes file = {nullptr, 0};
-    int read_result = read_whole_file(target, &file);
-    if (read_result < 0 || (read_result == 1 && exists)) {
+    if (stat(target, &info) != 0) {
+        int error = errno;
+        platform_write_result result = platform_write_refused;
+        if (error == ENOENT) {
+            char* text = nullptr;
+            size_t size = 0;
+            if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size) == 0)
+                result = write_new_file(target, text, size);
+            free(text);
+        } else {
+            result = write_failure(error);
+        }
         free(resolved);
-        return -1;
+        return result;
     }
-
-    ini_edit edit;
-    int result = -1;
-    if (ini_edit_set(file.bytes, file.size, section, key, value, &edit) == 0)
-        result = replace_file(target, exists, info.st_mode, edit.pieces, edit.sizes, edit.count);
-    free(file.bytes);
+    // Read-only, as Windows treats the read-only attribute, even for root.
+    if (!S_ISREG(info.st_mode) || access(target, W_OK) != 0 || (info.st_mode & 0222) == 0) {
+        free(resolved);
+        return platform_write_refused;
+    }
+    int fd = open_regular(target, O_RDWR, &info);
     free(resolved);
+    if (fd < 0) return write_failure(errno);
+    file_bytes old = {nullptr, 0};
+    platform_write_result result = platform_write_failed;
+    if (read_open_file(fd, &info, &old) == 0) {
+        char* text = nullptr;
+        size_t size = 0;
+        if (ini_text_with_values(old.bytes, old.size, section, values, count, &text, &size) != 0)
+            result = platform_write_refused;
+        else
+            result = rewrite_in_place(fd, &old, text, size);
+        free(text);
+    }
+    free(old.bytes);
+    close(fd);
     return result;
 }
 
-int platform_ini_write_string(const char16_t* path, const char16_t* section, const char16_t* key,
-                              const char16_t* value)
+platform_write_result platform_ini_write_values(const char16_t* path, const char16_t* section,
+                                                const platform_ini_value* values, int count)
 {
-    if (!path || !path[0] || !section || !key || !value) return -1;
+    if (!path || !path[0] || !section || !values || count < 1 || count > platform_ini_most_values) return platform_write_refused;
     char* name = text16_to_utf8_copy(path);
     char* section8 = text16_to_utf8_copy(section);
-    char* key8 = text16_to_utf8_copy(key);
-    char* value8 = text16_to_utf8_copy(value);
-    int result = -1;
+    char* texts[2 * platform_ini_most_values] = {};
+    ini_value values8[platform_ini_most_values];
+    int converted = name && section8;
+    for (int i = 0; i < count; i++) {
+        texts[2 * i] = values[i].key ? text16_to_utf8_copy(values[i].key) : nullptr;
+        texts[2 * i + 1] = values[i].value ? text16_to_utf8_copy(values[i].value) : nullptr;
+        converted = converted && texts[2 * i] && texts[2 * i + 1];
+        values8[i].key = texts[2 * i];
+        values8[i].value = texts[2 * i + 1];
+    }
     // Names and values that would read back as something else are refused by the edit.
-    if (name && section8 && key8 && value8) {
+    platform_write_result result = platform_write_refused;
+    if (converted) {
         pthread_mutex_lock(&ini_write_lock);
-        result = write_key(name, section8, key8, value8);
+        result = write_values(name, section8, values8, count);
         pthread_mutex_unlock(&ini_write_lock);
     }
+    for (int i = 0; i < 2 * count; i++) free(texts[i]);
     free(name);
     free(section8);
-    free(key8);
-    free(value8);
     return result;
 }

@@ -23,12 +23,21 @@ int platform_user_settings_folder(char16_t* buffer, int capacity)
     return length;
 }
 
-int platform_make_folder(const char16_t* path)
+platform_folder_result platform_make_folder(const char16_t* path)
+{
+    if (!path || !path[0]) return platform_folder_not_made;
+    int made = CreateDirectoryW(wide(path), nullptr) != 0;
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return platform_folder_not_made;
+    DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return platform_folder_not_made;
+    return made ? platform_folder_made : platform_folder_was_there;
+}
+
+int platform_remove_empty_folder(const char16_t* path)
 {
     if (!path || !path[0]) return -1;
-    if (!CreateDirectoryW(wide(path), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return -1;
-    DWORD attributes = GetFileAttributesW(wide(path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : -1;
+    return RemoveDirectoryW(wide(path)) ? 0 : -1;  // a folder that is not empty stays
 }
 
 int platform_file_exists(const char16_t* path)
