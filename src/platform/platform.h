@@ -50,8 +50,9 @@ int platform_enter_folder(const char16_t* folder, platform_folder_mark* back);
 // Returns to the marked folder and releases the mark. 0 when back there; -1 when the process
 // could not return and is still in the folder it entered: the caller must say so.
 int platform_return_to_folder(platform_folder_mark* back);
-// Like GetModuleFileNameW for the library whose instance handle the host gave: the length
-// of the path copied (cut to capacity - 1 and terminated), 0 on failure.
+// Like GetModuleFileNameW for the library whose instance handle the host gave: its full path
+// (a library loaded by a relative name is named from the current folder of the moment), the
+// length copied (cut to capacity - 1 and terminated), 0 on failure.
 int platform_module_file_name(void* instance, char16_t* buffer, int capacity);
 // The folder where this user's application settings belong (Windows: the application-data
 // folder; Linux: $XDG_CONFIG_HOME, else ~/.config): its length, 0 when it is not known or does

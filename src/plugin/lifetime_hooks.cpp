@@ -15,6 +15,7 @@ enum { path_units = 1024 };
 int VQ_HOOK init_hook(void)
 {
     init_loader_lock();
+    note_library_path();
     load_settings();
     return plugin_init_success;
 }

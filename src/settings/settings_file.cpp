@@ -12,16 +12,26 @@ static const char16_t ini_section[] = u"velloq";
 
 enum { library_path_units = settings_path_units };
 
+// The library's full path as it was at start-up. A relative name is taken against the folder
+// current then: a load enters the module's folder later, and the settings file must not move
+// with it. Written by the init hook, read on the player's thread.
+static char16_t library_path[library_path_units];
+
+void note_library_path(void)
+{
+    library_path[0] = 0;
+    if (!the_plugin.instance) return;
+    int length = platform_module_file_name(the_plugin.instance, library_path, library_path_units);
+    // A cut name would put the file into some other folder.
+    if (length <= 0 || length >= library_path_units - 1) library_path[0] = 0;
+}
+
 void settings_ini_path(char16_t* buffer, int capacity)
 {
     if (!buffer || capacity < 1) return;
     buffer[0] = 0;
-    if (!the_plugin.instance) return;
-    char16_t library[library_path_units];
-    int length = platform_module_file_name(the_plugin.instance, library, library_path_units);
-    // A cut name would put the file into some other folder.
-    if (length <= 0 || length >= library_path_units - 1) return;
-    settings_file_beside(library, platform_path_separator, buffer, capacity);
+    if (!library_path[0]) return;
+    settings_file_beside(library_path, platform_path_separator, buffer, capacity);
 }
 
 // The user's folder for this plug-in's settings and the file in it; both empty when unknown.

@@ -58,6 +58,7 @@ struct ConfigureHook : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.so");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
+        note_library_path();  // as the init hook does
         ini = scratch.file("velloq.ini");
         init_test_window(&host);
         set_current({1, 100, 0, 0});
@@ -70,6 +71,7 @@ struct ConfigureHook : ::testing::Test {
         playback.thread = nullptr;
         playback.settings_changed.store(0);
         the_plugin.instance = nullptr;
+        note_library_path();
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
@@ -194,6 +196,7 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
 TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
 {
     the_plugin.instance = nullptr;
+    note_library_path();
     playback.thread = (platform_thread*)&fake_thread;
     configure(change_all, press_ok);
     expect_current({2, 0, 1, 1});

@@ -1,6 +1,9 @@
 // Saving the settings as the configure hook does: one file takes all four values or keeps
-// what it had.
+// what it had, and the file stays where the library was at start-up wherever the process goes
+// afterwards.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -71,6 +74,7 @@ struct SettingsSave : ::testing::Test {
     {
         user_settings.reset();
         the_plugin.instance = nullptr;
+        note_library_path();
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
@@ -123,6 +127,53 @@ TEST_F(SettingsSave, ASaveWithoutRoomForTheWholeFileChangesNoFile)
         start(library);
         expect_current({0, 50, 1, 1});
     }
+}
+
+// Puts the process back into the folder it was in when the test began.
+struct folder_return {
+    fs::path start = fs::current_path();
+    ~folder_return() { fs::current_path(start); }
+};
+
+// The player loads the library by a relative name; later a load enters a module's folder.
+// The settings file stays beside the library, named by its full path.
+TEST_F(SettingsSave, ALibraryLoadedByARelativeNameKeepsItsFileWhereverTheProcessGoes)
+{
+    // A library file of its own: the fixture's copy is loaded by its full name already.
+    const std::string plug = scratch.file("plug");
+    ASSERT_TRUE(fs::create_directory(fs::u8path(plug)));
+    ASSERT_TRUE(fs::copy_file(fs::u8path(VELLOQ_PLUGIN_FILE), fs::u8path(plug + "/in_velloq.so")));
+    folder_return back;
+    fs::current_path(fs::u8path(scratch.path));
+    void* relative = dlopen("plug/in_velloq.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(relative, nullptr) << dlerror();
+    struct link_map* map = nullptr;
+    ASSERT_EQ(dlinfo(relative, RTLD_DI_LINKMAP, &map), 0);
+    ASSERT_EQ(std::string(map->l_name), "plug/in_velloq.so") << "the name must be kept as given";
+    start(relative);
+
+    char16_t path[1024];
+    settings_ini_path(path, 1024);
+    fs::path named(std::u16string(path).c_str());
+    EXPECT_TRUE(named.is_absolute()) << named;
+    EXPECT_EQ(named.filename(), "velloq.ini");
+    EXPECT_TRUE(fs::equivalent(named.parent_path(), fs::u8path(plug))) << named;
+
+    // A module's folder with a plug folder of its own, where the relative name would lead.
+    ASSERT_TRUE(fs::create_directories(fs::u8path(scratch.file("music/plug"))));
+    fs::current_path(fs::u8path(scratch.file("music")));
+    set_current({2, 50, 1, 1});
+    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(read_text_file(plug + "/velloq.ini"), all_four);
+    EXPECT_TRUE(folder_entries(scratch.file("music/plug")).empty());
+    EXPECT_EQ(folder_entries(plug), (std::vector<std::string>{"in_velloq.so", "velloq.ini"}));
+
+    // Reading goes to the same file.
+    set_current({1, 100, 0, 0});
+    load_settings();
+    expect_current({2, 50, 1, 1});
+    the_plugin.instance = nullptr;
+    dlclose(relative);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct SettingsFile : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "x_plugin_copy.dll");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
+        note_library_path();  // as the init hook does
         ini = scratch.file("velloq.ini");
         // The user's settings folder is the test's own, and not there yet.
         user_folder = scratch.file("user");
@@ -41,6 +42,7 @@ struct SettingsFile : ::testing::Test {
     {
         user_settings.reset();
         the_plugin.instance = nullptr;
+        note_library_path();
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
@@ -71,6 +73,7 @@ TEST_F(SettingsFile, NoInstanceOrNoRoomGivesNoPath)
     EXPECT_EQ(ini_path((int)full.size()), u"");     // a cut path would name another file
     EXPECT_EQ(ini_path(1), u"");
     the_plugin.instance = nullptr;
+    note_library_path();
     EXPECT_EQ(ini_path(), u"");
     settings_ini_path(nullptr, 260);  // nothing to write into: nothing happens
 }
@@ -193,6 +196,7 @@ TEST_F(SettingsFile, NowhereToWriteIsAFailureThatNamesTheFilesTried)
 TEST_F(SettingsFile, WithoutALibraryPathTheUsersFileKeepsTheSettings)
 {
     the_plugin.instance = nullptr;
+    note_library_path();
     set_current({2, 50, 1, 1});
     char16_t tried[16] = u"#";
     EXPECT_EQ(save_current_settings(tried, 16), 0);
@@ -215,6 +219,7 @@ TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
     void* far_library = load_library_copy(VELLOQ_PLUGIN_FILE, deep, "in_velloq.so");
     ASSERT_NE(far_library, nullptr);
     the_plugin.instance = far_library;
+    note_library_path();
     EXPECT_EQ(ini_path(), u"");
     set_current({2, 50, 1, 1});
     EXPECT_EQ(save_current_settings(nullptr, 0), 0);
@@ -224,6 +229,7 @@ TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
     expect_current({2, 50, 1, 1});
     the_plugin.quit();
     the_plugin.instance = library;
+    note_library_path();
     unload_library(far_library);
 }
 #endif

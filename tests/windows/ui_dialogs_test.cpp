@@ -18,6 +18,7 @@
 #include "module/module_loader.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
+#include "settings/settings_file.h"
 #include "support/library_handle.h"
 #include "support/med_writer.h"
 #include "support/protracker_writer.h"
@@ -138,6 +139,7 @@ struct UiDialogs : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.dll");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;  // dialogs belong to it and the settings file lies beside it
+        note_library_path();            // as the init hook does
         ini = scratch.file("velloq.ini");
         set_current({1, 100, 0, 0});
         playback.settings_changed.store(0);
@@ -156,6 +158,7 @@ struct UiDialogs : ::testing::Test {
         playback.settings_changed.store(0);
         playback.song_request.store(-1);
         the_plugin.instance = nullptr;
+        note_library_path();
         unload_library(library);
         set_current({1, 100, 0, 0});
     }

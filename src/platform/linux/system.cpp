@@ -187,10 +187,31 @@ int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
 {
     // The instance handle on Linux is what dlopen returned for the plug-in.
     if (!instance || !buffer || capacity < 1) return 0;
+    buffer[0] = 0;
     struct link_map* map = nullptr;
     if (dlinfo(instance, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !map->l_name[0]) return 0;
+    // The name is kept as dlopen was given it: a relative one is named from the current folder.
+    const char* name = map->l_name;
+    char* full = nullptr;
+    if (name[0] != '/') {
+        char* here = getcwd(nullptr, 0);
+        if (!here) return 0;  // the current folder is gone: the library's folder is not known
+        while (name[0] == '.' && name[1] == '/') name += 2;
+        size_t size = strlen(here) + 1 + strlen(name) + 1;
+        full = (char*)malloc(size);
+        if (full) {
+            memcpy(full, here, strlen(here));
+            size_t at = strlen(here);
+            if (at == 0 || full[at - 1] != '/') full[at++] = '/';
+            memcpy(full + at, name, strlen(name) + 1);
+        }
+        free(here);
+        if (!full) return 0;
+        name = full;
+    }
     // A name that is not valid UTF-8 has no UTF-16 form that leads back to the file.
-    int n = utf8_to_text16(map->l_name, buffer, capacity);
+    int n = utf8_to_text16(name, buffer, capacity);
+    free(full);
     if (n < 0) return 0;
     return n >= capacity ? capacity - 1 : n;  // cut, as GetModuleFileNameW does
 }
