@@ -8,9 +8,19 @@
 
 #include "base/text16.h"
 #include "module/module_loader.h"
+#include "platform/platform.h"
 #include "settings/player_settings.h"
 
 enum { name_units = 64 };
+
+const char16_t* path_file_part(const char16_t* path)
+{
+    if (!path) return u"";
+    const char16_t* part = path;
+    for (const char16_t* p = path; *p; p++)
+        if (platform_is_path_separator(*p)) part = p + 1;
+    return part;
+}
 
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all)
@@ -18,7 +28,7 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
     if (!destination || capacity < 1) return;
     destination[0] = 0;
     if (!summary) {
-        if (path) text16_format(destination, capacity, u"%s", text16_file_part(path));
+        if (path) text16_format(destination, capacity, u"%s", path_file_part(path));
         destination[capacity - 1] = 0;
         return;
     }
@@ -35,7 +45,7 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
 
     if (blank) {
         // No usable name: the file speaks for itself, without a song number.
-        text16_format(destination, capacity, u"%s", text16_file_part(path));
+        text16_format(destination, capacity, u"%s", path_file_part(path));
     } else if (play_all || summary->song_count <= 1) {
         text16_format(destination, capacity, u"%s", name);
     } else {

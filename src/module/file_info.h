@@ -10,6 +10,9 @@ struct module_summary;
 // has no length).
 void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,
                           int32_t play_all);
+// The part of a path after its last separator (the system's: a backslash separates only on
+// Windows); the path itself without one, an empty text for null.
+const char16_t* path_file_part(const char16_t* path);
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all);
 

@@ -1,6 +1,6 @@
 // Loading a MED/OctaMED module through libxmp, and its summary. Every load holds the loader
-// lock from opening the file until the current directory is restored, because libxmp finds
-// the instrument files a module refers to relative to the current directory.
+// lock from opening the file until it is done, because a load may enter the module's folder,
+// and the current directory is the whole process's.
 #include "module/module_loader.h"
 
 #include <stdio.h>
@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "base/thread_lock.h"
+#include "module/instrument_files.h"
 #include "module/module_stream.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"
@@ -41,7 +42,7 @@ void module_folder_of(const char16_t* path, char16_t* folder, int capacity)
     if (!folder || capacity < 1) return;
     int32_t last_separator = -1;
     for (int32_t i = 0; path && path[i]; i++)
-        if (path[i] == u'\\' || path[i] == u'/') last_separator = i;
+        if (platform_is_path_separator(path[i])) last_separator = i;
     if (last_separator <= 0) {
         // No folder, or only the root of the current drive: load from where we are.
         folder[0] = capacity > 1 ? u'.' : 0;
@@ -53,9 +54,10 @@ void module_folder_of(const char16_t* path, char16_t* folder, int capacity)
     if (n > capacity - 1) n = capacity - 1;
     memcpy(folder, path, (size_t)n * sizeof(char16_t));
     folder[n] = 0;
-    // "C:" alone names the drive's current directory, not its root.
+    // "C:" alone names the drive's current directory, not its root (on Linux, where "C:" is a
+    // plain folder, the added separator changes nothing).
     if (n == 2 && folder[1] == u':' && capacity > 3) {
-        folder[2] = u'\\';
+        folder[2] = platform_path_separator;
         folder[3] = 0;
     }
 }
@@ -69,15 +71,29 @@ int is_med_type(const char* text)
     return 0;
 }
 
-// Loads from the module's folder; returns the result of the load and the type check, or -4
-// when the process could not return to its own folder afterwards.
+// libxmp finds the instrument files a module names in its instrument path. Where the system
+// can name the module's folder to libxmp, that folder is the path and the process stays where
+// it is; elsewhere the load enters the folder and the path is ".".
 static int32_t load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
 {
     char16_t folder[directory_buffer_units];
     module_folder_of(path, folder, directory_buffer_units);
+    if (names_special_instrument_file(stream, folder)) {
+        fclose(stream);
+        return load_special_instrument;
+    }
+
     platform_folder_mark back;
-    // A folder we cannot enter (or could not come back from) only loses external instruments.
-    int entered = platform_enter_folder(folder, &back) == 0;
+    int entered = 0;
+    char* named = platform_instrument_folder(folder);
+    if (named) {
+        xmp_set_instrument_path(context, named);
+        free(named);
+    } else {
+        xmp_set_instrument_path(context, ".");
+        // A folder we cannot enter only loses external instruments.
+        entered = platform_enter_folder(folder, &back) == 0;
+    }
 
     // Through the stream callbacks rather than xmp_load_module_from_file: the load then
     // reads what the module holds, not the whole file (module_stream.h says why).
@@ -85,24 +101,24 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
     int loaded = module_stream_open(&view, stream) == 0 ? module_stream_load(context, &view) : -XMP_ERROR_SYSTEM;
     fclose(stream);
 
-    int32_t result = 0;
+    int32_t result = load_ok;
     if (loaded != 0) {
-        result = -3;
+        result = load_unreadable;
     } else {
         xmp_module_info info;
         memset(&info, 0, sizeof info);
         xmp_get_module_info(context, &info);
         if (!info.mod || !is_med_type(info.mod->type)) {
             xmp_release_module(context);
-            result = -2;
+            result = load_not_med;
         }
     }
 
     // Stuck in the module's folder, every relative path the player names next would open some
     // other file: the load fails, so that the player says so, rather than go on quietly.
     if (entered && platform_return_to_folder(&back) != 0) {
-        if (result == 0) xmp_release_module(context);
-        result = -4;
+        if (result == load_ok) xmp_release_module(context);
+        result = load_folder_lost;
     }
     return result;
 }
@@ -110,7 +126,7 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
 int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
                            int info_only)
 {
-    if (!context || !path || !path[0]) return -1;
+    if (!context || !path || !path[0]) return load_not_opened;
 
     // A playing file keeps its own pans: the mixer alone carries the separation, so it is
     // applied once. Loads for information make no sound and keep the setting as default pan.
@@ -124,14 +140,13 @@ int32_t load_module_locked(xmp_context context, const char16_t* path, const play
     if (xmp_get_player(context, XMP_PLAYER_STATE) > 0) xmp_release_module(context);
     xmp_set_player(context, XMP_PLAYER_DEFPAN, default_pan);
     xmp_set_player(context, XMP_PLAYER_SMPCTL, info_only ? XMP_SMPCTL_SKIP : 0);
-    xmp_set_instrument_path(context, ".");
 
     int locked = 0;
     if (loader_lock_exists.load() == 1) {
         thread_lock_enter(&loader_lock);
         locked = 1;
     }
-    int32_t result = -1;
+    int32_t result = load_not_opened;
     FILE* stream = platform_open_read(path);
     if (stream) result = load_from_module_folder(context, path, stream);
     if (locked) thread_lock_leave(&loader_lock);

@@ -20,10 +20,24 @@ struct module_summary {
     int32_t song_entry_points[summary_max_songs];
 };
 
+// What a load gives; callers only tell load_ok from the rest.
+enum load_result : int32_t {
+    load_ok = 0,
+    load_not_opened = -1,  // bad arguments, or the file could not be opened
+    load_not_med = -2,     // libxmp loaded something that is not a MED or OctaMED module
+    load_unreadable = -3,  // libxmp could not load the file
+    // The load entered the module's folder and the process could not return to the folder it
+    // was in (only where a load enters the folder: Windows, for a folder that libxmp's 8-bit
+    // file functions cannot name). Nothing is loaded then.
+    load_folder_lost = -4,
+    // An instrument file the module names is not a regular file (a FIFO, a device): libxmp
+    // would open it and could wait for ever, so it is never loaded.
+    load_special_instrument = -5,
+};
+
 void init_loader_lock(void);
 void delete_loader_lock(void);
-// 0 loaded; -1 bad arguments or file not opened; -2 not MED/OctaMED; -3 libxmp failed;
-// -4 the process could not return to its working folder (nothing is loaded then).
+// One of load_result.
 int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
                            int info_only);
 int is_med_type(const char* text);

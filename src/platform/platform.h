@@ -27,6 +27,9 @@ void platform_sleep_ms(int milliseconds);
 // ---- files and folders ---------------------------------------------------------------------
 // The separator that the system's own paths use (the library's file name is split at it).
 extern const char16_t platform_path_separator;
+// 1 when the unit separates a path's folders: '/' on Linux, where a backslash is part of a
+// name; '/' and '\\' on Windows.
+int platform_is_path_separator(char16_t unit);
 
 // Opens a regular file (a disk file on Windows) for binary reading ("rb"); null when it
 // cannot be opened, when the path names anything else (a folder, a pipe or FIFO, a device),
@@ -50,6 +53,15 @@ int platform_enter_folder(const char16_t* folder, platform_folder_mark* back);
 // Returns to the marked folder and releases the mark. 0 when back there; -1 when the process
 // could not return and is still in the folder it entered: the caller must say so.
 int platform_return_to_folder(platform_folder_mark* back);
+// A folder in the 8-bit form that libxmp's file functions take, so that libxmp can look up a
+// module's instrument files there without the process entering it: a malloc'd copy, or null
+// when the folder has no such form that names it exactly (the caller enters it instead).
+char* platform_instrument_folder(const char16_t* folder);
+// 1 when name (8-bit, '/' between its folders, relative to folder), looked up as libxmp looks
+// up an instrument file (the last part in any case of A to Z), leads to something that is not
+// a regular file or a folder (a FIFO, a socket, a device, or a link to one): opening it could
+// wait for ever. 0 otherwise, also when there is nothing of that name. Never opens it.
+int platform_names_special_file(const char16_t* folder, const char* name);
 // Like GetModuleFileNameW for the library whose instance handle the host gave: its full path
 // (a library loaded by a relative name is named from the current folder of the moment), the
 // length copied (cut to capacity - 1 and terminated), 0 on failure.

@@ -2,6 +2,7 @@
 // reads a file, at once: the player asks from its window thread, so a wait there freezes it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,52 @@ TEST_F(SpecialFile, TheOpenRefusesWhatIsNotARegularFile)
             if (file) fclose(file);
         }, 2000)) << path;
         EXPECT_TRUE(*refused) << path;
+    }
+}
+
+// A MED song file names its instruments' files, which libxmp looks up beside the module. One
+// that is a FIFO, a device or a link to one is never opened: the module is refused at once.
+TEST_F(SpecialFile, AnInstrumentFileThatIsNotARegularFileIsNeverOpened)
+{
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const struct {
+        med_format format;
+        const char* instrument;  // the name the module gives
+        const char* on_disk;     // what lies in the module's folder under that name
+        const char* target;      // a link to this; the FIFO itself when null
+    } cases[] = {
+        {med_format_med2, "wave", "wave", nullptr},
+        {med_format_med2, "Wave  ", "WAVE", nullptr},        // any case; trailing spaces dropped
+        {med_format_med2, "sub\\wave", "sub/wave", nullptr},  // folders by backslash or colon
+        {med_format_med2, "sub:wave", "sub/wave", nullptr},
+        {med_format_med2, "zero", "zero", "/dev/zero"},
+        {med_format_med3, "wave", "wave", nullptr},
+        {med_format_med4, "wave", "wave", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instrument);
+        fs::path here = folder / ("m" + std::to_string(n++));
+        fs::create_directories((here / c.on_disk).parent_path());
+        fs::create_symlink(c.target ? fs::path(c.target) : folder / "pipe", here / c.on_disk);
+        med_module_design plan;
+        plan.format = c.format;
+        plan.external_samples = true;
+        plan.instrument_name = c.instrument;
+        ASSERT_TRUE(write_med_file(writer_path(here / "song.med"), plan));
+        std::u16string path = u16_path(here / "song.med");
+        auto got = std::make_shared<file_hook_answers>();
+        bool answered = ends_within([got, path] { *got = ask_file_hooks(path); }, 5000);
+        if (!answered) {
+            // Lets the waiting open go, so that the other cases are asked.
+            int writer = open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        ASSERT_TRUE(answered) << "a hook is still waiting";
+        EXPECT_EQ(got->recognized, 1);
+        EXPECT_EQ(got->length, -1);
+        EXPECT_TRUE(got->title == u"song.med");
+        EXPECT_EQ(got->played, -1);
     }
 }
 

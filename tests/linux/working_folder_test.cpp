@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <xmp.h>
 
@@ -151,6 +154,61 @@ int lose_the_way_back(void)
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return status;
+}
+
+// The starting folder closes while a load from its subfolder runs: a watcher closes it as soon
+// as it sees the process anywhere else. Afterwards "c.med" must still be the starting folder's.
+// Child status: 0 as expected, 2 the setup failed, 3 a load failed, 4 the process left its
+// folder during a load, 5 "c.med" named another file.
+int close_the_start_during_loads(void)
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    char name[] = "/tmp/velloq-closed-XXXXXX";
+    if (!mkdtemp(name)) return 2;
+    const fs::path start = name;
+    med_module_design plan;
+    plan.format = med_format_med2;
+    plan.name = "Sub";
+    // A long instrument file keeps each load busy for a while.
+    const std::vector<uint8_t> long_wave(8u << 20, 0x40);
+    std::error_code error;
+    if (!fs::create_directory(start / "sub", error) || !write_med_file((start / "sub" / "c.med").string(), plan) ||
+        !write_bytes_file((start / "sub" / "wave").string(), long_wave) ||
+        !write_named_module(start / "c.med", "Start") || chdir(start.c_str()) != 0) {
+        fs::remove_all(start, error);
+        return 2;
+    }
+    std::atomic<int> loading{1}, left{0};
+    std::thread watcher([&] {
+        while (loading.load()) {
+            if (current_folder_name() != start.string() && !left.exchange(1)) chmod(start.c_str(), 0);
+        }
+    });
+    int status = 0;
+    xmp_context context = xmp_create_context();
+    for (int i = 0; i < 5 && status == 0; i++)
+        if (!context || load_module_locked(context, u"sub/c.med", nullptr, 0) != load_ok) status = 3;
+    loading.store(0);
+    watcher.join();
+    chmod(start.c_str(), 0700);
+    if (status == 0 && left.load()) status = 4;
+    if (status == 0 && (load_module_locked(context, u"c.med", nullptr, 1) != load_ok || loaded_name(context) != "Start"))
+        status = 5;
+    if (context) xmp_free_context(context);
+    std::error_code ignored;
+    fs::remove_all(start, ignored);
+    return status;
+}
+
+TEST(WorkingFolderLost, AFolderClosedDuringALoadStrandsNoLaterPath)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(close_the_start_during_loads());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(WorkingFolderLost, AFolderThatCannotBeReturnedToIsNeverLeftSilently)

@@ -102,7 +102,7 @@ std::vector<uint8_t> write_med3_module(const med_module_design& design)
     for (int order : plan.orders) append_u8(out, (uint8_t)order);
     append_be16(out, 33);  // tempo 33: 125 BPM, 6 ticks a row
     append_u8(out, 0);     // transpose
-    append_u8(out, flag_samples_attached);
+    append_u8(out, design.external_samples ? 0 : flag_samples_attached);
     append_be16(out, 6);   // sliding
     append_be32(out, 0);   // jumping mask
     append_zeros(out, 16); // colours
@@ -110,6 +110,7 @@ std::vector<uint8_t> write_med3_module(const med_module_design& design)
     append_be32(out, 0);   // MIDI presets: none
     for (const med_block& block : plan.blocks) write_packed_block(out, block);
     append_be32(out, set_mask);
+    if (design.external_samples) return out;  // libxmp reads each set instrument from its file
     for (const med_instrument& instrument : instruments) {
         std::vector<uint8_t> data = med_instrument_sample(instrument);
         append_be32(out, (uint32_t)data.size());

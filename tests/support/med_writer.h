@@ -97,6 +97,9 @@ struct med_module_design {
     int ticks_per_row = 6;                  // 1..32; a row lasts ticks_per_row × 2500 / tempo ms
     bool with_samples = true;               // false: no instruments at all (and no notes)
     std::string instrument_name = "wave";   // name of the default instrument (used when `instruments` is empty)
+    // MED 2.00: a song file, whose samples are files beside it named by the instruments, not a
+    // module that holds them. MED 1.12 and MED 2.10 (as written here) always are song files.
+    bool external_samples = false;
     // Instruments 1.. (MMD0 up to 31, MMD1+ up to 63, MED 1.12 up to 15). Empty: one looped
     // square wave named instrument_name.
     std::vector<med_instrument> instruments;

@@ -66,24 +66,51 @@ TEST(FormatTitle, NameSongNumberOrFileName)
         int32_t play_all;
         const char16_t* title;
     } cases[] = {
-        {"three songs, second", u"C:\\mods\\dance.med", &dance3, 1, 0, u"Dance (2/3)"},
-        {"three songs, play all", u"C:\\mods\\dance.med", &dance3, 1, 1, u"Dance"},
-        {"play all, any non-zero", u"C:\\mods\\dance.med", &dance3, 2, 9, u"Dance"},
-        {"one song", u"C:\\mods\\dance.med", &dance1, 0, 0, u"Dance"},
+        {"three songs, second", u"C:/mods/dance.med", &dance3, 1, 0, u"Dance (2/3)"},
+        {"three songs, play all", u"C:/mods/dance.med", &dance3, 1, 1, u"Dance"},
+        {"play all, any non-zero", u"C:/mods/dance.med", &dance3, 2, 9, u"Dance"},
+        {"one song", u"C:/mods/dance.med", &dance1, 0, 0, u"Dance"},
         {"no songs counted", u"x.med", &zero_songs, 0, 0, u"Zero"},
         {"song -1 counts as the first", u"t.med", &tune3, -1, 0, u"Tune (1/3)"},
         {"far negative song", u"t.med", &tune3, -1000, 0, u"Tune (1/3)"},
-        {"blank name", u"C:\\mods\\tune.med", &blank, 2, 0, u"tune.med"},
-        {"three spaces", u"C:\\mods\\tune.med", &spaces, 2, 0, u"tune.med"},
-        {"a tab is a name", u"C:\\mods\\tune.med", &tab, 0, 0, u"\t (1/3)"},
+        {"blank name", u"C:/mods/tune.med", &blank, 2, 0, u"tune.med"},
+        {"three spaces", u"C:/mods/tune.med", &spaces, 2, 0, u"tune.med"},
+        {"a tab is a name", u"C:/mods/tune.med", &tab, 0, 0, u"\t (1/3)"},
         {"spaces are kept", u"p.med", &padded, 0, 0, u"  Padded   (1/2)"},
         {"blank name, forward slashes", u"/home/me/mods/tune.med", &blank, 0, 1, u"tune.med"},
         {"blank name, no path", nullptr, &blank, 0, 0, u""},
-        {"no summary", u"C:\\x\\tune.mod", nullptr, 0, 0, u"tune.mod"},
+        {"no summary", u"C:/x/tune.mod", nullptr, 0, 0, u"tune.mod"},
         {"no summary, no path", nullptr, nullptr, 0, 0, u""},
     };
     for (const title_case& c : cases)
         EXPECT_EQ(title_of(c.path, c.summary, c.song, c.play_all), c.title) << c.what;
+}
+
+TEST(PathFilePart, AfterTheLastSeparatorOfTheSystem)
+{
+    const struct {
+        const char16_t* path;
+        const char16_t* part;
+    } cases[] = {
+        {u"c.med", u"c.med"}, {u"/home/me/t.med", u"t.med"}, {u"mods/", u""}, {u"", u""}, {nullptr, u""},
+#ifdef _WIN32
+        {u"C:\\a/b\\c.med", u"c.med"}, {u"C:\\dir\\", u""}, {u"\\\\srv\\share\\t.med", u"t.med"},
+#else
+        // A backslash is part of a file name here.
+        {u"bs/x\\song.med", u"x\\song.med"}, {u"C:\\dir\\", u"C:\\dir\\"}, {u"a\\b/c\\d", u"c\\d"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const char16_t* part = path_file_part(c.path);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(std::u16string(part), c.part);
+    }
+    // The title of a file without a summary is that part.
+#ifdef _WIN32
+    EXPECT_EQ(title_of(u"bs/x\\song.med", nullptr, 0, 0), u"song.med");
+#else
+    EXPECT_EQ(title_of(u"bs/x\\song.med", nullptr, 0, 0), u"x\\song.med");
+#endif
 }
 
 TEST(FormatTitle, EightBitNamesWidenByteForByte)
@@ -109,7 +136,7 @@ TEST(FormatTitle, NameWithoutTerminatorAndCapacity)
     module_summary soundtrack = named_summary("Soundtrack", 1);
     std::u16string cut = title_of(u"x.med", &soundtrack, 0, 0, 8);
     EXPECT_EQ(cut, u"Soundtr");
-    EXPECT_EQ(title_of(u"C:\\a\\long-file-name.med", nullptr, 0, 0, 5), u"long");
+    EXPECT_EQ(title_of(u"C:/a/long-file-name.med", nullptr, 0, 0, 5), u"long");
     EXPECT_EQ(title_of(u"x.med", &soundtrack, 0, 0, 1), u"");
 
     format_title(nullptr, 10, u"x.med", &soundtrack, 0, 0);  // no buffer: nothing happens

@@ -11,6 +11,7 @@
 
 #include <xmp.h>
 
+#include "module/instrument_files.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
 #include "settings/player_settings.h"
@@ -296,6 +297,18 @@ TEST_F(Loader, ExternalInstrumentsComeFromTheModuleFolder)
     EXPECT_EQ(fs::current_path(), folder);
 }
 
+#ifndef _WIN32
+TEST_F(Loader, ABackslashIsPartOfAFileName)
+{
+    // bs/x\\song.med lies in bs/: its instrument is bs/wave, not bs/x/wave.
+    std::u16string path = module_file(folder / "bs" / "x\\song.med", med2_plan("Backslash"));
+    bytes_file(folder / "bs" / "wave", sample_bytes(1000));
+    bytes_file(folder / "bs" / "x" / "wave", sample_bytes(300));
+    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), load_ok);
+    EXPECT_EQ(first_sample_length(context), 1000);
+}
+#endif
+
 TEST_F(Loader, NonAsciiFolderAndFileNames)
 {
     fs::path unusual = folder / fs::path(u"Mödüle 曲 ñ");
@@ -350,20 +363,28 @@ TEST(ModuleFolder, RuleAppliedToThePathAsGiven)
         const char16_t* path;
         const char16_t* folder;
     } cases[] = {
-        {u"D:\\mods\\old\\tune.med", u"D:\\mods\\old"},
-        {u"\\\\server\\share\\tune.med", u"\\\\server\\share"},
         {u"tune.med", u"."},
-        {u"\\tune.med", u"."},
         {u"/tune.med", u"."},
-        {u"C:\\song.med", u"C:\\"},
-        {u"C:/song.med", u"C:\\"},
-        {u"C:tune.med", u"."},
-        {u"ab\\tune.med", u"ab"},
-        {u"C:\\mods/old\\tune.med", u"C:\\mods/old"},
         {u"/home/user/mods/tune.med", u"/home/user/mods"},
         {u"mods/", u"mods"},
+        {u"C:tune.med", u"."},
         {u"", u"."},
         {nullptr, u"."},
+#ifdef _WIN32
+        {u"D:\\mods\\old\\tune.med", u"D:\\mods\\old"},
+        {u"\\\\server\\share\\tune.med", u"\\\\server\\share"},
+        {u"\\tune.med", u"."},
+        {u"C:\\song.med", u"C:\\"},
+        {u"C:/song.med", u"C:\\"},
+        {u"ab\\tune.med", u"ab"},
+        {u"C:\\mods/old\\tune.med", u"C:\\mods/old"},
+#else
+        // A backslash is part of a name here.
+        {u"bs/x\\song.med", u"bs"},
+        {u"D:\\mods\\old\\tune.med", u"."},
+        {u"ab\\cd/tune.med", u"ab\\cd"},
+        {u"C:/song.med", u"C:/"},
+#endif
     };
     for (const folder_case& c : cases) {
         char16_t folder[64];
@@ -376,16 +397,52 @@ TEST(ModuleFolder, RuleAppliedToThePathAsGiven)
 TEST(ModuleFolder, CutToTheLongestFolder)
 {
     std::u16string path(40000, u'a');
-    path += u"\\tune.med";
+    path += u"/tune.med";
     std::vector<char16_t> folder(40000, u'?');
     module_folder_of(path.c_str(), folder.data(), 40000);
     EXPECT_EQ(std::u16string(folder.data()), std::u16string(32767, u'a'));
 
     char16_t small[4];
-    module_folder_of(u"abcdef\\tune.med", small, 4);
+    module_folder_of(u"abcdef/tune.med", small, 4);
     EXPECT_EQ(std::u16string(small), u"abc");
-    module_folder_of(u"C:\\tune.med", small, 3);
-    EXPECT_EQ(std::u16string(small), u"C:");  // no room for the root's backslash
+    module_folder_of(u"C:/tune.med", small, 3);
+    EXPECT_EQ(std::u16string(small), u"C:");  // no room for the root's separator
+}
+
+TEST(InstrumentFileName, TheNameLibxmpLooksUp)
+{
+    const struct {
+        const char* stored;
+        const char* file;  // null: no file is looked up
+    } cases[] = {
+        {"wave", "wave"},
+        {"Wave  ", "Wave"},
+        {"sub\\wave", "sub/wave"},
+        {"ST-01:wave", "ST-01/wave"},
+        {"a:b:c", "a/b:c"},
+        {"\x01tab\tx\x7f", ".tab.x."},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"", nullptr},
+        {"   ", nullptr},
+        {".", nullptr},
+        {"a..b", nullptr},
+        {"/etc/x", nullptr},
+        {"\\x", nullptr},
+        {":x", nullptr},
+        {"a:", nullptr},
+        {"a:/b", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        char file[instrument_file_name_capacity] = "untouched";
+        int result = instrument_file_name((const unsigned char*)c.stored, (int)strlen(c.stored), file);
+        if (!c.file) {
+            EXPECT_EQ(result, -1);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(file, c.file);
+    }
 }
 
 TEST(IsMedType, MedAndOctaMedTextsOnly)

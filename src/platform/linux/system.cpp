@@ -19,6 +19,8 @@
 
 const char16_t platform_path_separator = u'/';
 
+int platform_is_path_separator(char16_t unit) { return unit == u'/'; }
+
 // ---- threads -------------------------------------------------------------------------------
 
 struct platform_thread {

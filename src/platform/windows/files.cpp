@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
 
 #include "platform/platform.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
 const char16_t platform_path_separator = u'\\';
+
+int platform_is_path_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
 static const wchar_t* wide(const char16_t* text) { return (const wchar_t*)text; }
 
@@ -103,6 +107,39 @@ FILE* platform_open_read(const char16_t* path)
     FILE* file = _fdopen(fd, "rb");
     if (!file) _close(fd);  // closes the handle too
     return file;
+}
+
+// libxmp's file functions take code-page text: a folder goes to it only in a form that leads
+// back to the very same folder, short enough to leave room for an instrument's name.
+char* platform_instrument_folder(const char16_t* folder)
+{
+    if (!folder || !folder[0] || has_unpaired_surrogate(folder)) return nullptr;
+    BOOL lossy = FALSE;
+    // A UTF-8 code page refuses the lossy flag: such a folder is entered instead.
+    int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide(folder), -1, nullptr, 0, nullptr, &lossy);
+    if (bytes <= 0 || lossy || bytes > MAX_PATH - 40) return nullptr;
+    char* text = (char*)malloc((size_t)bytes);
+    if (!text) return nullptr;
+    wchar_t back[MAX_PATH];
+    int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide(folder), -1, text, bytes, nullptr, &lossy);
+    int units = written > 0 ? MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, back, MAX_PATH) : 0;
+    if (written <= 0 || lossy || units <= 0 || wcscmp(back, wide(folder)) != 0) {
+        free(text);
+        return nullptr;
+    }
+    return text;
+}
+
+// Windows folders hold no FIFOs: what can keep an open waiting is a device, and every folder
+// answers to the reserved device names.
+int platform_names_special_file(const char16_t* folder, const char* name)
+{
+    if (!folder || !name || !name[0]) return 0;
+    char16_t wide_name[64];
+    int n = 0;
+    for (; name[n] && n < 63; n++) wide_name[n] = (char16_t)(unsigned char)name[n];
+    wide_name[n] = 0;
+    return names_reserved_device(wide_name);
 }
 
 int64_t platform_file_size(FILE* file)
