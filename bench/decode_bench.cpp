@@ -35,6 +35,7 @@
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

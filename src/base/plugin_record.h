@@ -138,5 +138,17 @@ static_assert(std::is_same<decltype(plugin_record::play), int(__cdecl*)(const ch
               "the player calls hooks with cdecl");
 #endif
 
-// The one record handed to the player; hooks of every subsystem are filled in statically.
-extern plugin_record the_plugin;
+// What the player gave the plug-in in its record, as the plugin floor hands it down at play:
+// the floors below never read the record itself. Any member may be null.
+struct host_services {
+    void* main_window;
+    output_module* output;
+    void(VQ_HOOK* vis_init)(int latency_ms, int sample_rate);
+    void(VQ_HOOK* vis_deinit)(void);
+    void(VQ_HOOK* vis_set_info)(int sample_rate, int channels);
+    void(VQ_HOOK* add_pcm_first)(void* samples, int channels, int bits, int timestamp_ms);
+    void(VQ_HOOK* add_pcm_second)(void* samples, int channels, int bits, int timestamp_ms);
+    int(VQ_HOOK* dsp_is_active)(void);
+    int(VQ_HOOK* dsp_do_samples)(short* samples, int frames, int bits, int channels, int rate);
+    void(VQ_HOOK* set_info)(int bitrate_kbps, int rate_khz, int stereo, int synched);
+};

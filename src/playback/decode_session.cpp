@@ -15,6 +15,7 @@ static void fill_from_playback(decode_session* session)
     session->context = playback.context;
     session->echo = playback.echo;
     session->output = playback.output;
+    session->host = playback.host;
     session->summary = playback.summary;
     session->summary.comment = nullptr;  // the comment stays the playback's alone
     session->current_song = playback.current_song.load();

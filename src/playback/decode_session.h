@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <xmp.h>
 
+#include "base/plugin_record.h"
 #include "module/module_loader.h"
 #include "playback/amiga_filter.h"
 
@@ -23,6 +24,7 @@ struct decode_session {
     xmp_context context;
     echo_state* echo;
     output_module* output;   // the output play opened, whatever the player's record holds now
+    host_services host;      // what the player gave the play that started this thread
     module_summary summary;  // copy of the playback's summary, without the comment
     int32_t current_song;    // the thread's own count; published to the playback_state
     int32_t play_all;        // the "play every song" the clock counts by, as last taken

@@ -4,6 +4,7 @@
 
 #include <xmp.h>
 
+#include "base/output_format.h"
 #include "base/plugin_record.h"
 #include "platform/platform.h"
 #include "playback/amiga_filter.h"
@@ -50,7 +51,7 @@ static void publish_length(decode_session* session, int32_t length_ms)
 static void post_to_host(decode_session* session, unsigned message, intptr_t lparam)
 {
     if (stopping(session) || !decode_session_enter(session)) return;
-    void* window = the_plugin.main_window;
+    void* window = session->host.main_window;
     if (window) platform_post_message(window, message, 0, lparam);
     decode_session_leave(session);
 }
@@ -93,7 +94,7 @@ static void seek_exactly(decode_session* session, int32_t offset_ms)
     int32_t order_start = order_start_ms(session->context, offset_ms);
     xmp_seek_time(session->context, offset_ms);
     xmp_play_buffer(session->context, nullptr, 0, 0);
-    drop_frames(session, (int64_t)(offset_ms - order_start) * 44100 / 1000);
+    drop_frames(session, (int64_t)(offset_ms - order_start) * output_rate_hz / 1000);
 }
 
 static int reposition_session(decode_session* session, int32_t song, int32_t offset_ms, int32_t flush_time_ms)
@@ -277,27 +278,27 @@ static void deliver_block(decode_session* session, output_module* out, int16_t* 
     if (session->amiga_filter) amiga_filter_process(&session->filter, output, decode_block_frames);
 
     int32_t frames = decode_block_frames;
-    auto dsp_is_active = the_plugin.dsp_is_active;
+    auto dsp_is_active = session->host.dsp_is_active;
     if (dsp_is_active) {
         int active = dsp_is_active();
         if (stopping(session)) return;
-        auto dsp_do_samples = the_plugin.dsp_do_samples;
+        auto dsp_do_samples = session->host.dsp_do_samples;
         if (active && dsp_do_samples) {
-            frames = dsp_do_samples(output, decode_block_frames, 16, 2, 44100);
+            frames = dsp_do_samples(output, decode_block_frames, output_bits, output_channels, output_rate_hz);
             if (stopping(session)) return;
         }
         if (frames < 0) frames = 0;
         if (frames > decode_max_frames_after_dsp) frames = decode_max_frames_after_dsp;
     }
 
-    auto add_pcm_first = the_plugin.add_pcm_first;
-    auto add_pcm_second = the_plugin.add_pcm_second;
+    auto add_pcm_first = session->host.add_pcm_first;
+    auto add_pcm_second = session->host.add_pcm_second;
     if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
         int timestamp = output_written_ms(out);
         if (stopping(session)) return;
-        if (add_pcm_first) add_pcm_first(output, 2, 16, timestamp);
+        if (add_pcm_first) add_pcm_first(output, output_channels, output_bits, timestamp);
         if (stopping(session)) return;
-        if (add_pcm_second) add_pcm_second(output, 2, 16, timestamp);
+        if (add_pcm_second) add_pcm_second(output, output_channels, output_bits, timestamp);
     }
     write_block(session, out, (char*)output, frames * 4);
 }

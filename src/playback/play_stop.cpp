@@ -4,6 +4,7 @@
 #include <string.h>
 #include <xmp.h>
 
+#include "base/output_format.h"
 #include "base/text16.h"
 #include "module/file_info.h"
 #include "module/med_header.h"
@@ -53,6 +54,8 @@ static void release_unstarted(void)
     playback.context = nullptr;
 }
 
+static void stop_locked(void);
+
 // Shows the file as the one that plays: from here on a title request for it (the player's
 // converter asks from inside the output's open) is answered from this playback.
 static void show_as_playing(const char16_t* path)
@@ -88,9 +91,9 @@ static int load_for_playing(const char16_t* path, player_settings* snapshot)
     playback.file_separation = file_separation_of(&mix);
     playback.amiga_filter = snapshot->amiga_filter != 0;
     snapshot->separation = separation_for_file(snapshot->separation, playback.file_separation);
-    echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, 44100);
+    echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, output_rate_hz);
 
-    if (xmp_start_player(playback.context, 44100, 0) != 0) {
+    if (xmp_start_player(playback.context, output_rate_hz, 0) != 0) {
         release_unstarted();
         return -1;
     }
@@ -105,21 +108,22 @@ static int load_for_playing(const char16_t* path, player_settings* snapshot)
 // one into its record meanwhile.
 static int open_output(void)
 {
-    output_module* out = the_plugin.output;
+    const host_services* host = &playback.host;
+    output_module* out = host->output;
     if (!output_is_usable(out)) return -1;
-    int latency = out->open(44100, 2, 16, -1, -1);
+    int latency = out->open(output_rate_hz, output_channels, output_bits, -1, -1);
     if (latency < 0) return -1;
     playback.output.store(out);
     output_set_volume(out, playback.volume);
     output_set_pan(out, playback.pan);
 
-    if (auto vis_init = the_plugin.vis_init) {
-        vis_init(latency, 44100);
+    if (host->vis_init) {
+        host->vis_init(latency, output_rate_hz);
         playback.vis_started = 1;
     }
-    if (auto vis_set_info = the_plugin.vis_set_info) vis_set_info(44100, 2);
+    if (host->vis_set_info) host->vis_set_info(output_rate_hz, output_channels);
     // 1411 kbit/s, 44 kHz, two channels (the player sizes its equaliser by this), synched.
-    if (auto set_info = the_plugin.set_info) set_info(1411, 44, 2, 1);
+    if (host->set_info) host->set_info(1411, output_rate_hz / 1000, output_channels, 1);
     return 0;
 }
 
@@ -146,24 +150,25 @@ static int start_decode_thread(void)
     return -1;
 }
 
-static int start_playback(const char16_t* path)
+static int start_playback(const char16_t* path, const host_services* host)
 {
-    stop_playback();
+    stop_locked();
+    playback.host = *host;
     player_settings snapshot = copy_current_settings();
     if (load_for_playing(path, &snapshot) != 0) return -1;
     show_as_playing(path);
     if (open_output() != 0 || start_decode_thread() != 0) {
-        stop_playback();
+        stop_locked();
         return -1;
     }
     return 0;
 }
 
-int VQ_HOOK play_hook(const char16_t* path)
+int playback_play(const char16_t* path, const host_services* host)
 {
-    if (!path || !path[0]) return -1;
+    if (!path || !path[0] || !host) return -1;
     playback_transport_enter();
-    int result = start_playback(path);
+    int result = start_playback(path, host);
     playback_transport_leave();
     return result;
 }
@@ -227,7 +232,7 @@ static void stop_locked(void)
     output_close(playback.output.exchange(nullptr));
     if (playback.vis_started) {
         playback.vis_started = 0;
-        if (auto vis_deinit = the_plugin.vis_deinit) vis_deinit();
+        if (auto vis_deinit = playback.host.vis_deinit) vis_deinit();
     }
 
     show_as_stopped();
@@ -242,6 +247,7 @@ static void stop_locked(void)
     playback.current_song.store(0);
     playback.file_separation = 0;
     playback.amiga_filter = 0;
+    playback.host = host_services{};
 }
 
 int stop_playback(void)

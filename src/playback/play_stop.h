@@ -3,7 +3,9 @@
 #include <stdint.h>
 #include "base/plugin_record.h"
 
-int VQ_HOOK play_hook(const char16_t* path);
+// Plays path through what the player gave (its output, visualisation and DSP): 0 when it
+// plays, -1 when it cannot (nothing of it is kept then).
+int playback_play(const char16_t* path, const host_services* host);
 void VQ_HOOK stop_hook(void);
 int stop_playback(void);
 

@@ -22,6 +22,7 @@ playback_state playback = {
     nullptr,  // session
     0,        // file_separation
     0,        // amiga_filter
+    {},       // host
     0,        // vis_started
     {},       // last_path
     {},       // last_title

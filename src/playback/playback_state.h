@@ -11,6 +11,7 @@
 #include <atomic>
 #include <stdint.h>
 #include <xmp.h>
+#include "base/plugin_record.h"
 #include "module/module_loader.h"
 
 struct echo_state;
@@ -45,6 +46,8 @@ struct playback_state {
     // change re-applies the separation scaled the same way; and whether the A500 filter runs.
     int32_t file_separation;
     int32_t amiga_filter;
+    // What the player gave the play that runs: stop ends that play's output and visualisation.
+    host_services host;
     // Play started the player's visualisation, and stop has not ended it yet.
     int32_t vis_started;
     // The stopped file's entry as the player was last shown it: its path, title and length

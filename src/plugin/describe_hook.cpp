@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "playback/now_playing.h"
 #include "settings/player_settings.h"
+#include "plugin/plugin_entry.h"
 
 enum {
     title_units = 2048,     // what the player hands the hook

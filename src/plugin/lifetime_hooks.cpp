@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "playback/now_playing.h"
 #include "playback/play_stop.h"
+#include "plugin/plugin_entry.h"
 #include "settings/settings_file.h"
 #include "ui/dialog_shell.h"
 #include "ui/settings_dialog.h"
@@ -15,7 +16,8 @@ enum { path_units = 1024 };
 int VQ_HOOK init_hook(void)
 {
     init_loader_lock();
-    note_library_path();
+    set_dialog_instance(the_plugin.instance);
+    note_library_path(the_plugin.instance);
     load_settings();
     return plugin_init_success;
 }

@@ -5,6 +5,7 @@
 
 #include "module/med_header.h"
 #include "playback/play_stop.h"
+#include "plugin/play_hook.h"
 #include "playback/transport.h"
 #include "plugin/describe_hook.h"
 #include "plugin/lifetime_hooks.h"

@@ -9,3 +9,6 @@ extern const char plugin_extension_list[];
 extern const size_t plugin_extension_list_size;
 
 void VQ_HOOK equaliser_hook(int on, char* bands, int preamp);
+
+// The one record handed to the player; hooks of every floor are filled in statically.
+extern plugin_record the_plugin;

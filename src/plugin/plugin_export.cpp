@@ -1,5 +1,6 @@
 // The library's only export.
 #include "base/plugin_record.h"
+#include "plugin/plugin_entry.h"
 
 #if defined(_WIN32)
 #define VQ_EXPORT __declspec(dllexport)

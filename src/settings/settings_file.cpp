@@ -2,7 +2,6 @@
 // the current settings and writing them back.
 #include "settings/settings_file.h"
 
-#include "base/plugin_record.h"
 #include "base/settings_path.h"
 #include "base/text16.h"
 #include "platform/platform.h"
@@ -17,11 +16,11 @@ enum { library_path_units = settings_path_units };
 // with it. Written by the init hook, read on the player's thread.
 static char16_t library_path[library_path_units];
 
-void note_library_path(void)
+void note_library_path(void* instance)
 {
     library_path[0] = 0;
-    if (!the_plugin.instance) return;
-    int length = platform_module_file_name(the_plugin.instance, library_path, library_path_units);
+    if (!instance) return;
+    int length = platform_module_file_name(instance, library_path, library_path_units);
     // A cut name would put the file into some other folder.
     if (length <= 0 || length >= library_path_units - 1) library_path[0] = 0;
 }

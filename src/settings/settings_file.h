@@ -2,9 +2,9 @@
 // written.
 #pragma once
 
-// Notes the library's full path (the_plugin.instance's file) once, at start-up, for every
-// later use: the working folder may change while the player runs.
-void note_library_path(void);
+// Notes the full path of the library instance (handed down by the init hook) once, at
+// start-up, for every later use: the working folder may change while the player runs.
+void note_library_path(void* instance);
 // velloq.ini beside the library noted at start-up; empty when none was noted or it does not fit.
 void settings_ini_path(char16_t* buffer, int capacity);
 // The per-user file, velloq/velloq.ini in the user's settings folder; empty when unknown.

@@ -35,19 +35,26 @@ void build_dialog_template(unsigned char block[dialog_template_bytes], const cha
     put_unit(block, offset, 0);
 }
 
+static void* dialog_instance;
+
+void set_dialog_instance(void* instance)
+{
+    dialog_instance = instance;
+}
+
 intptr_t run_dialog(void* parent, const char16_t* caption, uint16_t width, uint16_t height,
                     platform_dialog_proc procedure, intptr_t init_parameter)
 {
     alignas(4) unsigned char block[dialog_template_bytes];
     build_dialog_template(block, caption, width, height);
-    return platform_run_dialog_template(the_plugin.instance, block, parent, procedure, init_parameter);
+    return platform_run_dialog_template(dialog_instance, block, parent, procedure, init_parameter);
 }
 
 void* add_child_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style, int x,
                         int y, int width, int height, int id)
 {
     void* control = platform_create_control(parent, class_name, text, style | VQ_WS_CHILD | VQ_WS_VISIBLE, x, y,
-                                            width, height, id, the_plugin.instance);
+                                            width, height, id, dialog_instance);
     // The dialog is asked for its font even when the control failed.
     void* font = (void*)platform_send_message(parent, vq_wm_getfont, 0, 0);
     if (control && font) platform_send_message(control, vq_wm_setfont, (uintptr_t)font, 1);

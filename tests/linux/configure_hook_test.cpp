@@ -23,6 +23,7 @@
 #include "support/test_files.h"
 #include "support/user_settings_folder.h"
 #include "ui/settings_dialog.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct ConfigureHook : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.so");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
-        note_library_path();  // as the init hook does
+        note_library_path(library);  // as the init hook does
         ini = scratch.file("velloq.ini");
         init_test_window(&host);
         set_current({1, 100, 0, 0});
@@ -71,7 +72,7 @@ struct ConfigureHook : ::testing::Test {
         playback.thread = nullptr;
         playback.settings_changed.store(0);
         the_plugin.instance = nullptr;
-        note_library_path();
+        note_library_path(nullptr);
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
@@ -196,7 +197,7 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
 TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
 {
     the_plugin.instance = nullptr;
-    note_library_path();
+    note_library_path(nullptr);
     playback.thread = (platform_thread*)&fake_thread;
     configure(change_all, press_ok);
     expect_current({2, 0, 1, 1});

@@ -24,6 +24,7 @@
 #include "support/sim_session.h"
 #include "ui/dialog_shell.h"
 #include "ui/info_box.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "support/scratch_folder.h"
 #include "support/sim_session.h"
 #include "support/sim_session.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

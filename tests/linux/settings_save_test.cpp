@@ -21,6 +21,7 @@
 #include "support/settings_checks.h"
 #include "support/test_files.h"
 #include "support/user_settings_folder.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct SettingsSave : ::testing::Test {
     {
         user_settings.reset();
         the_plugin.instance = nullptr;
-        note_library_path();
+        note_library_path(nullptr);
         unload_library(library);
         set_current({1, 100, 0, 0});
     }

@@ -17,6 +17,7 @@
 #include "support/settings_checks.h"
 #include "support/special_file_checks.h"
 #include "support/user_settings_folder.h"
+#include "plugin/plugin_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +133,7 @@ TEST(SpecialSettingsFile, AFifoSettingsFileIsAnsweredAtOnce)
     void* library = load_library_copy(VELLOQ_PLUGIN_FILE, folder.string(), "in_velloq.so");
     ASSERT_NE(library, nullptr);
     the_plugin.instance = library;
+    note_library_path(library);
     {
         user_settings_folder_guard user((folder / "user").string());
         ASSERT_TRUE(fs::create_directories(folder / "user" / "velloq"));
@@ -170,6 +172,7 @@ TEST(SpecialSettingsFile, AFifoSettingsFileIsAnsweredAtOnce)
         EXPECT_EQ(fs::status(folder / "pipe").type(), fs::file_type::fifo);
     }
     the_plugin.instance = nullptr;
+    note_library_path(nullptr);
     unload_library(library);
     set_current({1, 100, 0, 0});
     remove_test_folder(folder);

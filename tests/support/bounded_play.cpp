@@ -7,6 +7,7 @@
 
 #include "base/plugin_record.h"
 #include "playback/play_stop.h"
+#include "plugin/play_hook.h"
 #include "playback/playback_state.h"
 #include "playback/transport.h"
 #include "support/plugin_driver.h"

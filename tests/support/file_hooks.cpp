@@ -3,6 +3,7 @@
 #include "plugin/describe_hook.h"
 #include "module/med_header.h"
 #include "playback/play_stop.h"
+#include "plugin/play_hook.h"
 
 file_hook_answers ask_file_hooks(const std::u16string& path)
 {

@@ -2,6 +2,7 @@
 
 #include "base/plugin_record.h"
 #include "support/test_folder.h"
+#include "plugin/plugin_entry.h"
 
 std::u16string to_u16(const std::string& path)
 {

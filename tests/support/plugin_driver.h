@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/sim_session.h"
+#include "plugin/plugin_entry.h"
 
 // A narrow test path as the UTF-16 path the host hands the plug-in.
 std::u16string to_u16(const std::string& path);

@@ -6,6 +6,7 @@
 #include "playback/play_stop.h"
 #include "settings/player_settings.h"
 #include "support/post_window.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "sim_hooks.h"
 #include "sim_output.h"
 #include "sim_player.h"
+#include "plugin/plugin_entry.h"
 
 struct sim_session_options {
     bool main_window = true;

@@ -9,6 +9,7 @@
 #include "playback/amiga_filter.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "sim_events.h"
 #include "sim_hooks.h"
 #include "sim_player.h"
+#include "plugin/plugin_entry.h"
 
 TEST(BookmarkRun, QuitWithNothingPlayedCallsNothingOfThePlayer)
 {

@@ -8,6 +8,7 @@
 #include "playback/decode_thread.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/plugin_record.h"
+#include "plugin/plugin_entry.h"
 
 TEST(FreshLibrary, AnswersAsNothingPlays)
 {

@@ -11,6 +11,7 @@
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "support/protracker_writer.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

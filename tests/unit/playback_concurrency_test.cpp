@@ -12,6 +12,7 @@
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "sim_converter.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

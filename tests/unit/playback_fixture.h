@@ -13,6 +13,7 @@
 #include "support/test_folder.h"
 #include "support/sim_session.h"
 #include "playback/play_stop.h"
+#include "plugin/plugin_entry.h"
 
 class PlaybackFixture : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
 #include "support/user_settings_folder.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct SettingsFile : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "x_plugin_copy.dll");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;
-        note_library_path();  // as the init hook does
+        note_library_path(library);  // as the init hook does
         ini = scratch.file("velloq.ini");
         // The user's settings folder is the test's own, and not there yet.
         user_folder = scratch.file("user");
@@ -42,7 +43,7 @@ struct SettingsFile : ::testing::Test {
     {
         user_settings.reset();
         the_plugin.instance = nullptr;
-        note_library_path();
+        note_library_path(nullptr);
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
@@ -73,7 +74,7 @@ TEST_F(SettingsFile, NoInstanceOrNoRoomGivesNoPath)
     EXPECT_EQ(ini_path((int)full.size()), u"");     // a cut path would name another file
     EXPECT_EQ(ini_path(1), u"");
     the_plugin.instance = nullptr;
-    note_library_path();
+    note_library_path(nullptr);
     EXPECT_EQ(ini_path(), u"");
     settings_ini_path(nullptr, 260);  // nothing to write into: nothing happens
 }
@@ -196,7 +197,7 @@ TEST_F(SettingsFile, NowhereToWriteIsAFailureThatNamesTheFilesTried)
 TEST_F(SettingsFile, WithoutALibraryPathTheUsersFileKeepsTheSettings)
 {
     the_plugin.instance = nullptr;
-    note_library_path();
+    note_library_path(nullptr);
     set_current({2, 50, 1, 1});
     char16_t tried[16] = u"#";
     EXPECT_EQ(save_current_settings(tried, 16), 0);
@@ -219,7 +220,7 @@ TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
     void* far_library = load_library_copy(VELLOQ_PLUGIN_FILE, deep, "in_velloq.so");
     ASSERT_NE(far_library, nullptr);
     the_plugin.instance = far_library;
-    note_library_path();
+    note_library_path(far_library);
     EXPECT_EQ(ini_path(), u"");
     set_current({2, 50, 1, 1});
     EXPECT_EQ(save_current_settings(nullptr, 0), 0);
@@ -229,7 +230,7 @@ TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
     expect_current({2, 50, 1, 1});
     the_plugin.quit();
     the_plugin.instance = library;
-    note_library_path();
+    note_library_path(library);
     unload_library(far_library);
 }
 #endif

@@ -3,6 +3,7 @@
 
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 

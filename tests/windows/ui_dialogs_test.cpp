@@ -27,6 +27,7 @@
 #include "ui/dialog_shell.h"
 #include "ui/info_box.h"
 #include "ui/settings_dialog.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ struct UiDialogs : ::testing::Test {
         library = load_library_copy(VELLOQ_PLUGIN_FILE, scratch.path, "in_velloq.dll");
         ASSERT_NE(library, nullptr);
         the_plugin.instance = library;  // dialogs belong to it and the settings file lies beside it
-        note_library_path();            // as the init hook does
+        note_library_path(library);            // as the init hook does
+        set_dialog_instance(library);
         ini = scratch.file("velloq.ini");
         set_current({1, 100, 0, 0});
         playback.settings_changed.store(0);
@@ -158,7 +160,8 @@ struct UiDialogs : ::testing::Test {
         playback.settings_changed.store(0);
         playback.song_request.store(-1);
         the_plugin.instance = nullptr;
-        note_library_path();
+        note_library_path(nullptr);
+        set_dialog_instance(nullptr);
         unload_library(library);
         set_current({1, 100, 0, 0});
     }
