@@ -3,6 +3,10 @@
 #include <atomic>
 #include <random>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 fs::path make_test_folder(const char* tag)
@@ -21,10 +25,47 @@ fs::path make_test_folder(const char* tag)
     return {};
 }
 
+#ifdef _WIN32
+// Removes a folder and everything below it by its long form (\\?\...), which reaches past
+// MAX_PATH where the standard library's removal gives up; errors are ignored.
+static void remove_long_tree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring inside = folder + L"\\" + name;
+            bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            if (is_folder) {
+                remove_long_tree(inside);
+            } else {
+                SetFileAttributesW(inside.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(inside.c_str());
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+#endif
+
 void remove_test_folder(const fs::path& folder)
 {
     if (folder.empty()) return;
     std::error_code error;
+#ifdef _WIN32
+    // Tests build paths past MAX_PATH; only the long form reaches what lies below it.
+    fs::path absolute = fs::absolute(folder, error).make_preferred();
+    if (!error) {
+        std::wstring native = absolute.native();
+        if (native.rfind(L"\\\\?\\", 0) != 0) native = L"\\\\?\\" + native;
+        remove_long_tree(native);
+        return;
+    }
+#endif
     fs::remove_all(folder, error);
 }
 

@@ -9,6 +9,7 @@
 #include "playback_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_folder.h"
+#include "plugin/plugin_entry.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(WinampSimLoading, TheBuiltPluginIsLoadedAndACopyUnderAnotherNameIsNot)
     fs::copy_file(built, kept, fs::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << error.message();
 
-    static sim_player refused, loaded;  // large; the loaded library is never released
+    static sim_player refused, loaded;  // large
     char reason[512] = {0};
     EXPECT_NE(sim_player_load(&refused, u16_path(renamed).c_str(), reason, (int)sizeof reason), 0);
     EXPECT_NE(std::string(reason).find("in_*"), std::string::npos) << reason;
@@ -65,6 +66,10 @@ TEST(WinampSimLoading, TheBuiltPluginIsLoadedAndACopyUnderAnotherNameIsNot)
     ASSERT_EQ(sim_player_load(&loaded, u16_path(kept).c_str(), reason, (int)sizeof reason), 0) << reason;
     ASSERT_NE(loaded.record, nullptr);
     EXPECT_EQ((uint32_t)loaded.record->version, (uint32_t)plugin_interface_version);
+    // Never started: released, so that its folder can go (Windows keeps a loaded file).
+    sim_library_close(loaded.library);
+    loaded.library = nullptr;
+    loaded.record = nullptr;
 }
 
 // A record of this test's own, to see the order in which the player starts a plug-in.
