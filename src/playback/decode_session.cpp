@@ -24,7 +24,7 @@ static void fill_from_playback(decode_session* session)
     session->amiga_filter = playback.amiga_filter;
     amiga_filter_reset(&session->filter);
     session->stop.store(0);
-    session->gate.store(session_attached);
+    session->attachment.store(session_attached);
 }
 
 decode_session* decode_session_create(void)
@@ -32,7 +32,7 @@ decode_session* decode_session_create(void)
     decode_session* session = new (std::nothrow) decode_session;
     if (!session) return nullptr;
     fill_from_playback(session);
-    session->owners.store(2);
+    session->holders.store(2);
     sessions_alive.fetch_add(1);
     return session;
 }
@@ -40,7 +40,7 @@ decode_session* decode_session_create(void)
 void decode_session_release(decode_session* session)
 {
     if (!session) return;
-    if (session->owners.fetch_sub(1) != 1) return;
+    if (session->holders.fetch_sub(1) != 1) return;
     if (session->context) {
         xmp_end_player(session->context);
         xmp_release_module(session->context);
@@ -54,13 +54,13 @@ void decode_session_release(decode_session* session)
 int decode_session_enter(decode_session* session)
 {
     int32_t expected = session_attached;
-    return session->gate.compare_exchange_strong(expected, session_writing) ? 1 : 0;
+    return session->attachment.compare_exchange_strong(expected, session_writing) ? 1 : 0;
 }
 
 void decode_session_leave(decode_session* session)
 {
     int32_t expected = session_writing;
-    session->gate.compare_exchange_strong(expected, session_attached);
+    session->attachment.compare_exchange_strong(expected, session_attached);
 }
 
 void decode_session_detach(decode_session* session)
@@ -68,7 +68,7 @@ void decode_session_detach(decode_session* session)
     if (!session) return;
     for (;;) {
         int32_t expected = session_attached;
-        if (session->gate.compare_exchange_strong(expected, session_detached)) return;
+        if (session->attachment.compare_exchange_strong(expected, session_detached)) return;
         if (expected == session_detached) return;
         platform_sleep_ms(1);  // a write into the playback_state is under way; it is short
     }

@@ -32,14 +32,14 @@ struct decode_session {
     int32_t amiga_filter;     // 1 while the A500 filter runs over the blocks
     amiga_filter_state filter;
     std::atomic<int32_t> stop;
-    std::atomic<int32_t> gate;
-    std::atomic<int32_t> owners;  // the thread and stop_playback; the last one frees
+    std::atomic<int32_t> attachment;  // session_attached, _writing or _detached
+    std::atomic<int32_t> holders;     // the thread and stop_playback; the last one frees
 };
 
 // A session for a new thread over the playback_state's context, echo and summary; null when
-// memory runs out. It has two owners: the thread and stop_playback.
+// memory runs out. It has two holders: the thread and stop_playback.
 decode_session* decode_session_create(void);
-// Drops one owner; the last one frees the context and echo still held, and the record.
+// Drops one holder; the last one frees the context and echo still held, and the record.
 void decode_session_release(decode_session* session);
 // Brackets every write of the thread into the playback_state. Enter returns 0 once the
 // session has been detached: the thread must then leave the playback_state alone.

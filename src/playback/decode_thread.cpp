@@ -19,7 +19,7 @@ enum {
     short_wait_ms = 1,
 };
 
-static int stopping(decode_session* session)
+static int stop_requested(decode_session* session)
 {
     return session->stop.load() || playback.stop_flag.load();
 }
@@ -50,7 +50,7 @@ static void publish_length(decode_session* session, int32_t length_ms)
 
 static void post_to_host(decode_session* session, unsigned message, intptr_t lparam)
 {
-    if (stopping(session) || !decode_session_enter(session)) return;
+    if (stop_requested(session) || !decode_session_enter(session)) return;
     void* window = session->host.main_window;
     if (window) platform_post_message(window, message, 0, lparam);
     decode_session_leave(session);
@@ -76,7 +76,7 @@ static int32_t order_start_ms(xmp_context context, int32_t target_ms)
 static void drop_frames(decode_session* session, int64_t frames)
 {
     int16_t scrap[decode_block_frames * 2];
-    while (frames > 0 && !stopping(session)) {
+    while (frames > 0 && !stop_requested(session)) {
         int32_t n = frames < decode_block_frames ? (int32_t)frames : decode_block_frames;
         if (xmp_play_buffer(session->context, scrap, n * 4, 1) < 0) return;
         frames -= n;
@@ -111,7 +111,7 @@ static int reposition_session(decode_session* session, int32_t song, int32_t off
     xmp_play_buffer(session->context, nullptr, 0, 0);
     if (offset_ms > 0) seek_exactly(session, offset_ms);
     else xmp_play_buffer(session->context, nullptr, 0, 0);
-    if (stopping(session)) return 0;
+    if (stop_requested(session)) return 0;
     output_flush(out, flush_time_ms);
     if (s != previous) post_to_host(session, host_message_title_update, host_title_update_lparam);
     return 0;
@@ -184,7 +184,7 @@ static void reclock_for_play_all(decode_session* session, int was_play_all)
     output_module* out = session->output;
     if (!out) return;
     int32_t heard = output_played_ms(out);
-    if (stopping(session)) return;
+    if (stop_requested(session)) return;
     if (heard < 0) heard = 0;
     int32_t song = session->current_song, offset = heard;
     if (was_play_all) song = song_at_file_time(&session->summary, heard, &offset);
@@ -230,8 +230,8 @@ static int serve_requests(decode_session* session, int at_end)
 
     int moved = 0;
     if (settings_changed) moved |= apply_changed_settings(session);
-    if (song_request >= 0 && !stopping(session)) serve_song_request(session, song_request), moved = 1;
-    if (seek_request >= 0 && !stopping(session)) moved |= serve_seek_request(session, seek_request, at_end && !moved);
+    if (song_request >= 0 && !stop_requested(session)) serve_song_request(session, song_request), moved = 1;
+    if (seek_request >= 0 && !stop_requested(session)) moved |= serve_seek_request(session, seek_request, at_end && !moved);
     return moved;
 }
 
@@ -240,15 +240,15 @@ static void write_block(decode_session* session, output_module* out, char* bytes
 {
     int32_t done = 0;
     while (done < count) {
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         int32_t piece = count - done < decode_max_write ? count - done : decode_max_write;
         if (output_write(out, bytes + done, piece) == 0) {
             done += piece;
             continue;
         }
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         int32_t room = output_can_write(out);
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         platform_sleep_ms(room < piece ? idle_wait_ms : short_wait_ms);
     }
 }
@@ -281,11 +281,11 @@ static void deliver_block(decode_session* session, output_module* out, int16_t* 
     auto dsp_is_active = session->host.dsp_is_active;
     if (dsp_is_active) {
         int active = dsp_is_active();
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         auto dsp_do_samples = session->host.dsp_do_samples;
         if (active && dsp_do_samples) {
             frames = dsp_do_samples(output, decode_block_frames, output_bits, output_channels, output_rate_hz);
-            if (stopping(session)) return;
+            if (stop_requested(session)) return;
         }
         if (frames < 0) frames = 0;
         if (frames > decode_max_frames_after_dsp) frames = decode_max_frames_after_dsp;
@@ -295,9 +295,9 @@ static void deliver_block(decode_session* session, output_module* out, int16_t* 
     auto add_pcm_second = session->host.add_pcm_second;
     if (frames >= decode_block_frames && (add_pcm_first || add_pcm_second)) {
         int timestamp = output_written_ms(out);
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         if (add_pcm_first) add_pcm_first(output, output_channels, output_bits, timestamp);
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         if (add_pcm_second) add_pcm_second(output, output_channels, output_bits, timestamp);
     }
     write_block(session, out, (char*)output, frames * 4);
@@ -309,7 +309,7 @@ static int report_end(decode_session* session, output_module* out)
 {
     if (!out) return 0;
     int playing = output_is_playing(out);
-    if (stopping(session) || playing) return 0;
+    if (stop_requested(session) || playing) return 0;
     post_to_host(session, host_message_end_of_stream, 0);
     return 1;
 }
@@ -324,9 +324,9 @@ static void play_until_stopped(decode_session* session)
     int16_t output[decode_max_frames_after_dsp * 2];
     int rendered_all = 0;  // the last song has ended
     int reported = 0;      // that end was posted, and nothing has been rendered since
-    while (!stopping(session)) {
+    while (!stop_requested(session)) {
         int moved = serve_requests(session, rendered_all);
-        if (moved < 0 || stopping(session)) return;
+        if (moved < 0 || stop_requested(session)) return;
         // A move that lands on the end again renders nothing: the end it reaches is the one
         // already posted.
         if (moved) rendered_all = 0;
@@ -342,7 +342,7 @@ static void play_until_stopped(decode_session* session)
             continue;
         }
         int32_t room = output_can_write(out);
-        if (stopping(session)) return;
+        if (stop_requested(session)) return;
         if (room < decode_room_needed) {
             platform_sleep_ms(idle_wait_ms);
             continue;
@@ -360,7 +360,7 @@ int decode_thread(void* argument)
 {
     decode_session* session = (decode_session*)argument;
     if (!session) return 0;
-    if (!stopping(session)) play_until_stopped(session);
+    if (!stop_requested(session)) play_until_stopped(session);
     decode_session_release(session);
     return 0;
 }

@@ -141,7 +141,7 @@ static int start_decode_thread(void)
     if (!playback.session) return -1;
     playback.thread = platform_thread_start(decode_thread, playback.session);
     if (playback.thread) return 0;
-    // Never started: its one owner left is this side, and it must free nothing.
+    // Never started: its one holder left is this side, and it must free nothing.
     playback.session->context = nullptr;
     playback.session->echo = nullptr;
     decode_session_release(playback.session);

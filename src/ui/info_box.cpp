@@ -40,8 +40,8 @@ static void with_crlf_line_ends(char16_t* destination, int capacity, const char1
     destination[n] = 0;
 }
 
-// A song's length as the playlist shows it, in the dialog's own text.
-static void show_time(char16_t* destination, int32_t milliseconds)
+// A song's length as the playlist shows it, as the dialog's own (UTF-16) text.
+static void format_song_length(char16_t* destination, int32_t milliseconds)
 {
     char digits[time_units];
     format_time(milliseconds, digits, time_units);
@@ -64,7 +64,7 @@ static void fill_params(info_box_params* params, const char16_t* path, const mod
     char16_t comment_lines[comment_units * 2];  // room for a CR before every character
     format_title(title, title_units, path, summary, params->selected_song, play_all);
     text16_widen(format, format_units, summary->type, format_max_chars);
-    show_time(time, song_length_ms(summary, play_all, params->selected_song));
+    format_song_length(time, song_length_ms(summary, play_all, params->selected_song));
     text16_widen(comment, comment_units, summary->comment, comment_max_chars);
     with_crlf_line_ends(comment_lines, comment_units * 2, comment);
     text16_format(params->info_text, info_text_units,
@@ -121,7 +121,7 @@ static void create_song_chooser(void* dialog, const info_box_params* params)
     for (int32_t i = 0; i < params->song_count; i++) {
         char16_t time[time_units];
         char16_t item[song_item_units];
-        show_time(time, params->song_durations[i]);
+        format_song_length(time, params->song_durations[i]);
         text16_format(item, song_item_units, u"Song %d  (%s)", (int)(i + 1), time);
         item[song_item_units - 1] = 0;
         intptr_t index = platform_send_message(list, vq_cb_addstring, 0, (intptr_t)item);
