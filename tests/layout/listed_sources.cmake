@@ -1,0 +1,20 @@
+# Checks that every source file in src/ is built: each .cpp is named in src/CMakeLists.txt,
+# which lists the floors' sources by name.
+#   cmake -DSOURCE_DIR=<repo>/src -P listed_sources.cmake
+if(NOT DEFINED SOURCE_DIR)
+  message(FATAL_ERROR "listed_sources.cmake needs -DSOURCE_DIR=...")
+endif()
+file(READ "${SOURCE_DIR}/CMakeLists.txt" _listing)
+file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp")
+set(_faults 0)
+foreach(_file ${_files})
+  string(FIND "${_listing}" "${_file}" _at)
+  if(_at LESS 0)
+    message("FAIL: src/${_file} is not named in src/CMakeLists.txt")
+    math(EXPR _faults "${_faults} + 1")
+  endif()
+endforeach()
+if(_faults GREATER 0)
+  message(FATAL_ERROR "${_faults} source file(s) built by no floor")
+endif()
+message("every source file in src/ belongs to a floor's library")
