@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.amiga_filter = (int8_t)data[2];
     settings.play_all = (int8_t)data[3];
     store_current_settings(&settings);
-    clamp_settings();
 
     static const sim_dsp_mode dsp_modes[] = {sim_dsp_none, sim_dsp_identity, sim_dsp_double, sim_dsp_half};
     bounded_play how;

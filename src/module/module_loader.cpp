@@ -132,8 +132,8 @@ int32_t load_module_locked(xmp_context context, const char16_t* path, const play
     // applied once. Loads for information make no sound and keep the setting as default pan.
     int default_pan = 100;
     if (settings && info_only) {
-        player_settings clamped;
-        sanitize_settings(&clamped, settings);
+        player_settings clamped = *settings;
+        clamp_settings(&clamped);
         default_pan = clamped.separation;
     }
     // libxmp takes the default pan and sample control only while no module is loaded.

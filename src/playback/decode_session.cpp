@@ -19,7 +19,7 @@ static void fill_from_playback(decode_session* session)
     session->summary = playback.summary;
     session->summary.comment = nullptr;  // the comment stays the playback's alone
     session->current_song = playback.current_song.load();
-    session->play_all = current_settings.play_all.load() != 0;
+    session->play_all = current_play_all() != 0;
     session->file_separation = playback.file_separation;
     session->amiga_filter = playback.amiga_filter;
     amiga_filter_reset(&session->filter);

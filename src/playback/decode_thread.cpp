@@ -24,11 +24,11 @@ static int stop_requested(decode_session* session)
     return session->stop.load() || playback.stop_flag.load();
 }
 
-// play_all is a plain word of the current settings, written on the player's thread; one
-// aligned 32-bit read at a time is all the thread needs.
+// play_all is one word of the current settings, written on the player's thread; one read
+// at a time is all the thread needs.
 static int play_all_now(void)
 {
-    return current_settings.play_all.load(std::memory_order_relaxed) != 0;
+    return current_play_all() != 0;
 }
 
 // Writes the current song and length into the playback_state, unless stop_playback has

@@ -210,7 +210,7 @@ static void show_as_stopped(void)
         int32_t length = playback.length_ms.load();
         text16_copy(playback.last_path, playback_path_units, playback.path);
         format_title(playback.last_title, playback_title_units, playback.path, &playback.summary,
-                     playback.current_song.load(), current_settings.play_all.load());
+                     playback.current_song.load(), current_play_all());
         playback.last_length_ms = length > 0 ? length : -1;
     }
     playback.path[0] = 0;

@@ -38,7 +38,7 @@ static void answer(char16_t* title, const char16_t* text, int* length_ms, int32_
 
 void VQ_HOOK describe_file(const char16_t* path, char16_t* title, int* length_ms)
 {
-    int32_t play_all = current_settings.play_all.load();  // one value for the title and the length
+    int32_t play_all = current_play_all();  // one value for the title and the length
     now_playing view;
     if (!path || !path[0]) {
         // A null path is the player's current entry: the file that plays or is paused, or else

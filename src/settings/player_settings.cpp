@@ -1,9 +1,22 @@
 #include "settings/player_settings.h"
 
-current_player_settings current_settings = {{1}, {100}, {0}, {0}};
+#include <atomic>
 
-static void clamp_into(player_settings* s)
+static struct {
+    std::atomic<int32_t> interpolation;
+    std::atomic<int32_t> separation;
+    std::atomic<int32_t> amiga_filter;
+    std::atomic<int32_t> play_all;
+} current_settings = {{1}, {100}, {0}, {0}};
+
+player_settings default_settings(void)
 {
+    return player_settings{1, 100, 0, 0};
+}
+
+void clamp_settings(player_settings* s)
+{
+    if (!s) return;
     if (s->interpolation < 0) s->interpolation = 0;
     else if (s->interpolation > 2) s->interpolation = 2;
     if (s->separation < 0) s->separation = 0;
@@ -15,26 +28,20 @@ static void clamp_into(player_settings* s)
 static int32_t load_word(const std::atomic<int32_t>* word) { return word->load(std::memory_order_relaxed); }
 static void store_word(std::atomic<int32_t>* word, int32_t value) { word->store(value, std::memory_order_relaxed); }
 
-void clamp_settings(void)
-{
-    player_settings s = copy_current_settings();
-    clamp_into(&s);
-    store_current_settings(&s);
-}
-
 void store_current_settings(const player_settings* settings)
 {
     if (!settings) return;
-    store_word(&current_settings.interpolation, settings->interpolation);
-    store_word(&current_settings.separation, settings->separation);
-    store_word(&current_settings.amiga_filter, settings->amiga_filter);
-    store_word(&current_settings.play_all, settings->play_all);
+    player_settings s = *settings;
+    clamp_settings(&s);
+    store_word(&current_settings.interpolation, s.interpolation);
+    store_word(&current_settings.separation, s.separation);
+    store_word(&current_settings.amiga_filter, s.amiga_filter);
+    store_word(&current_settings.play_all, s.play_all);
 }
 
-void sanitize_settings(player_settings* destination, const player_settings* source)
+int32_t current_play_all(void)
 {
-    *destination = *source;
-    clamp_into(destination);
+    return load_word(&current_settings.play_all);
 }
 
 player_settings copy_current_settings(void)
@@ -53,8 +60,8 @@ void apply_player_settings(xmp_context context, const player_settings* settings)
     // A context that is only loaded (or empty) is left alone: libxmp takes these only
     // from a started player.
     if (xmp_get_player(context, XMP_PLAYER_STATE) < XMP_STATE_PLAYING) return;
-    player_settings s;
-    sanitize_settings(&s, settings);
+    player_settings s = *settings;
+    clamp_settings(&s);
     xmp_set_player(context, XMP_PLAYER_INTERP, s.interpolation);
     xmp_set_player(context, XMP_PLAYER_MIX, s.separation);
     xmp_set_player(context, XMP_PLAYER_DSP, s.amiga_filter ? XMP_DSP_LOWPASS : 0);

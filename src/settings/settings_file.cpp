@@ -62,7 +62,7 @@ void load_settings(void)
 {
     char16_t path[library_path_units];
     settings_read_path(path, library_path_units);
-    player_settings read = {1, 100, 0, 0};  // an empty path leaves the defaults
+    player_settings read = default_settings();  // an empty path leaves the defaults
     if (path[0]) {
         read.interpolation = platform_ini_read_int(path, ini_section, u"interpolation", 1);
         read.separation = platform_ini_read_int(path, ini_section, u"separation", 100);
@@ -70,7 +70,6 @@ void load_settings(void)
         read.play_all = platform_ini_read_int(path, ini_section, u"play_all", 0);
     }
     store_current_settings(&read);
-    clamp_settings();
 }
 
 // All four values in one write: a file takes them all or keeps what it had.

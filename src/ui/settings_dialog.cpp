@@ -86,7 +86,6 @@ static void store_choices(void* dialog)
     chosen.amiga_filter = is_checked(dialog, settings_id_amiga_filter);
     chosen.play_all = is_checked(dialog, settings_id_play_all);
     store_current_settings(&chosen);
-    clamp_settings();
 }
 
 intptr_t VQ_CALLBACK settings_dialog_proc(void* dialog, unsigned message, uintptr_t wparam, intptr_t lparam)

@@ -10,6 +10,7 @@
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(AmigaFilterPlayback, OnAndOffAreLibxmpsRenderingWithAndWithoutTheFilter)
 
     for (int setting : {0, 1}) {
         SCOPED_TRACE(setting ? "on" : "off");
-        current_settings.amiga_filter = setting;
+        set_amiga_filter(setting);
         sim_session_install();
         ASSERT_EQ(play_file(path), 0);
         ASSERT_TRUE(wait_for_end_of_stream(20000));
@@ -206,10 +207,10 @@ TEST_F(AmigaFilterPlayback, SwitchedWhilePlayingItActsFromTheNextBlock)
     std::vector<int16_t> plain = reference_render_frames(path, reference_options(), 576 * 16);
     for (int from_setting : {0, 1}) {
         SCOPED_TRACE(from_setting ? "switched off" : "switched on");
-        current_settings.amiga_filter = from_setting;
+        set_amiga_filter(from_setting);
         int64_t from = play_seven_blocks(path);
         ASSERT_EQ(from, 576 * 7);
-        current_settings.amiga_filter = !from_setting;
+        set_amiga_filter(!from_setting);
         playback.settings_changed.exchange(1);
         ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
         std::vector<int16_t> got = play_on(from, 576 * 16 - from);
@@ -231,7 +232,7 @@ TEST_F(AmigaFilterPlayback, ARepositionStartsTheFilterAfresh)
     std::vector<int16_t> after_seek[2];
     for (int setting : {0, 1}) {
         SCOPED_TRACE(setting ? "on" : "off");
-        current_settings.amiga_filter = setting;
+        set_amiga_filter(setting);
         play_seven_blocks(path);
         the_plugin.set_output_time(700);
         ASSERT_TRUE(wait_for_flushes(1));

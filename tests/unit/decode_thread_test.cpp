@@ -9,6 +9,7 @@
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(DecodeThread, EndOfStreamIsPostedOnceAfterTheOutputHasDrained)
 TEST_F(DecodeThread, PlayAllRunsTheSongsInTurnWithoutFlushAndEndsAfterTheLast)
 {
     std::string path = three_songs();
-    current_settings.play_all = 1;
+    set_play_all(1);
     sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), 6000);
@@ -182,7 +183,7 @@ TEST_F(DecodeThread, PlayAllSeeksFindTheSongTheTimeFallsInto)
     std::string path = three_songs();
     for (auto& c : cases) {
         SCOPED_TRACE("seek " + std::to_string(c.seek));
-        current_settings.play_all = 1;
+        set_play_all(1);
         play_waiting(path);
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
@@ -227,7 +228,7 @@ TEST_F(DecodeThread, SongRequestsStartTheSongAndFlushToItsPlace)
     std::string path = three_songs();
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        current_settings.play_all = c.play_all;
+        set_play_all(c.play_all);
         play_waiting(path);
         playback.song_request.exchange(c.request);
         ASSERT_TRUE(wait_for_flushes(1));
@@ -303,7 +304,7 @@ TEST_F(DecodeThread, SongRequestIsServedBeforeASeekTakenInTheSamePass)
 TEST_F(DecodeThread, OnlyTheLatestOfTwoRequestsIsServed)
 {
     std::string path = three_songs();
-    current_settings.play_all = 1;
+    set_play_all(1);
     play_waiting(path);
     the_plugin.set_output_time(2500);
     the_plugin.set_output_time(4000);
@@ -516,7 +517,7 @@ TEST_F(DecodeThread, ASeekLandsOnTheTimeAskedForToTheFrame)
     std::string path = write_module("long_blocks.mmd1", one_block_songs(med_format_mmd1, {4000, 6000}));
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        current_settings.play_all = c.play_all;
+        set_play_all(c.play_all);
         play_waiting(path);
         the_plugin.set_output_time(c.seek);
         ASSERT_TRUE(wait_for_flushes(1));
@@ -669,7 +670,7 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
     std::string path = three_songs();
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        current_settings.play_all = c.play_all_before;
+        set_play_all(c.play_all_before);
         sim_output_options manual;
         manual.clock = sim_clock_manual;
         sim_session_install(sim_session_options(), manual);

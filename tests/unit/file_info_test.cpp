@@ -16,6 +16,7 @@
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
 #include "support/test_folder.h"
+#include "support/settings_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -202,12 +203,12 @@ TEST_F(FileInfo, SeveralSongsWithPlayAllOffAndOn)
 
     char16_t title[2048];
     int length = 12345;
-    current_settings.play_all = 0;
+    set_play_all(0);
     describe_file(path.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Dance (1/3)");
     EXPECT_EQ(length, durations[0]);
 
-    current_settings.play_all = 1;
+    set_play_all(1);
     describe_file(path.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Dance");
     EXPECT_EQ(length, durations[0] + durations[1] + durations[2]);
@@ -222,12 +223,12 @@ TEST_F(FileInfo, SongsOfKnownLengths)
     char16_t title[2048];
     int length = 0;
 
-    current_settings.play_all = 1;
+    set_play_all(1);
     describe_file(path.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Suite");
     EXPECT_EQ(length, 180000);
 
-    current_settings.play_all = 0;
+    set_play_all(0);
     describe_file(path.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Suite (1/3)");
     EXPECT_EQ(length, 60000);
@@ -240,7 +241,7 @@ TEST_F(FileInfo, BlankNameGivesTheFileName)
     plan.name = "   ";
     plan.song_rows = {32, 32};
     std::u16string path = module_file("blank name.med", plan);
-    current_settings.play_all = 0;
+    set_play_all(0);
     char16_t title[2048];
     int length = 0;
     describe_file(path.c_str(), title, &length);
@@ -321,7 +322,7 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
     playback.current_song.store(1);
     playback.length_ms.store(4321);
 
-    current_settings.play_all = 0;
+    set_play_all(0);
     char16_t title[2048];
     int length = 0;
     std::u16string other_case = u16_path(folder) + u"/gONE/PL\u00E4YING.med";
@@ -338,10 +339,10 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
     describe_file(recorded.c_str(), nullptr, &length);
     EXPECT_EQ(length, -1) << "a negative length is reported as unknown";
 
-    current_settings.play_all = 1;
+    set_play_all(1);
     describe_file(recorded.c_str(), title, nullptr);
     EXPECT_EQ(std::u16string(title), u"Playing");
-    current_settings.play_all = 0;
+    set_play_all(0);
 
     // Only A to Z fold: a path that differs in the case of another letter is another file,
     // which is loaded (and does not exist).

@@ -12,6 +12,7 @@
 #include "playback_fixture.h"
 #include "support/protracker_writer.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST_F(PlayStop, HardPanningFollowsEchoTypeTrackPansAndFreePan)
         tune.track_pan_values.resize((size_t)c.channels);
         tune.song_flags = c.free_pan ? 0x02 : 0x00;
         std::string path = write_module("pan.med", tune);
-        current_settings.separation = separation;
+        set_separation(separation);
         play_waiting(path);
 
         std::vector<int> own = own_pans(path, 100);
@@ -428,7 +429,7 @@ TEST_F(PlayStop, SeparationIsScaledByTheFilesStereoSeparation)
         tune.echo_type = c.echo_type;
         tune.stereo_separation = c.stereo_separation;
         std::string path = write_module("separation.med", tune);
-        current_settings.separation = c.setting;
+        set_separation(c.setting);
         play_waiting(path);
         EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
         EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_DEFPAN), 100) << "the module's own pans are kept";
@@ -487,13 +488,13 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
 
         for (bool during : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (during ? ", chosen while playing" : ", chosen before playing"));
-            current_settings.separation = during ? 100 : c.setting;
+            set_separation(during ? 100 : c.setting);
             // Seven blocks, then the thread waits for room; while playing, the change comes then.
             int64_t from = play_seven_blocks(path);
             ASSERT_EQ(from, 576 * 7);
             if (!during) from = 0;
             if (during) {
-                current_settings.separation = c.setting;
+                set_separation(c.setting);
                 playback.settings_changed.exchange(1);
                 ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
             }
@@ -525,7 +526,7 @@ TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsDroppedByTheNextPlay)
     tune.track_pans = true;
     tune.track_pan_values = {-12, 10, 4, -6};
     std::string path = write_module("scaled.mmd2", tune);
-    current_settings.separation = 50;
+    set_separation(50);
     playback.settings_changed.exchange(1);  // raised while nothing played
     play_waiting(path);
     EXPECT_EQ(playback.settings_changed.load(), 0);
@@ -585,7 +586,7 @@ TEST_F(PlayStop, EchoedOutputIsLibxmpsRenderingThroughTheEchoMixer)
     tune.track_pans = true;
     tune.track_pan_values = {-16, 16, 0, 8};
     std::string path = write_module("cross.mmd3", tune);
-    current_settings.play_all = 1;
+    set_play_all(1);
     sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     ASSERT_TRUE(wait_for_end_of_stream(20000));

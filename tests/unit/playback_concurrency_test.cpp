@@ -13,6 +13,7 @@
 #include "playback_fixture.h"
 #include "sim_converter.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
             EXPECT_EQ(playback.thread, nullptr);
             EXPECT_EQ(decode_sessions_alive(), 0);
             // Settings change only while nothing plays: the thread reads them unlocked.
-            current_settings.play_all = pick(0, 1);
-            current_settings.interpolation = pick(0, 2);
-            current_settings.separation = pick(0, 100);
+            set_play_all(pick(0, 1));
+            set_interpolation(pick(0, 2));
+            set_separation(pick(0, 100));
             break;
         }
         case 9:

@@ -14,6 +14,7 @@
 #include "support/sim_session.h"
 #include "playback/play_stop.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 class PlaybackFixture : public ::testing::Test {
 protected:

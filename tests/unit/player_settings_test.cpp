@@ -24,25 +24,22 @@ TEST(PlayerSettings, ClampAndSanitizeApplyTheSameRules)
         {{INT32_MIN, INT32_MAX, -1, INT32_MIN}, {0, 100, 1, 1}},
     };
     for (const ClampCase& c : cases) {
-        player_settings source = c.in, copy = {};
-        sanitize_settings(&copy, &source);
+        player_settings copy = c.in;
+        clamp_settings(&copy);
         EXPECT_EQ(copy.interpolation, c.out.interpolation);
         EXPECT_EQ(copy.separation, c.out.separation);
         EXPECT_EQ(copy.amiga_filter, c.out.amiga_filter);
         EXPECT_EQ(copy.play_all, c.out.play_all);
-        // The source is left as it was.
-        EXPECT_EQ(source.interpolation, c.in.interpolation);
-        EXPECT_EQ(source.separation, c.in.separation);
 
+        // What is stored is clamped by the same rule.
         store_current_settings(&c.in);
-        clamp_settings();
         player_settings now = copy_current_settings();
         EXPECT_EQ(now.interpolation, c.out.interpolation);
         EXPECT_EQ(now.separation, c.out.separation);
         EXPECT_EQ(now.amiga_filter, c.out.amiga_filter);
         EXPECT_EQ(now.play_all, c.out.play_all);
     }
-    player_settings defaults = {1, 100, 0, 0};
+    player_settings defaults = default_settings();
     store_current_settings(&defaults);
 }
 

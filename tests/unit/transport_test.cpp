@@ -4,6 +4,7 @@
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "plugin/plugin_entry.h"
+#include "support/settings_checks.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(Transport, LengthIsTheSongOrTheWholeFile)
     play_waiting(path);
     EXPECT_EQ(the_plugin.length(), 1000);
     stop_playback();
-    current_settings.play_all = 1;
+    set_play_all(1);
     play_waiting(path);
     EXPECT_EQ(the_plugin.length(), 6000);
     playback.length_ms.store(-4);
