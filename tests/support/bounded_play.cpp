@@ -8,7 +8,7 @@
 #include "base/plugin_record.h"
 #include "playback/play_stop.h"
 #include "plugin/play_hook.h"
-#include "playback/playback_state.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "support/plugin_driver.h"
 
@@ -36,7 +36,7 @@ int play_bounded(const std::u16string& path, const bounded_play& how)
         wait_for_frames(how.frames / 2);
         if (how.seek_ms >= 0) set_output_time_hook(how.seek_ms);
         if (how.volume >= 0) set_volume_hook(how.volume);
-        if (how.song >= 0) playback.song_request.exchange(how.song);
+        if (how.song >= 0) playback_request_song(path.c_str(), how.song);
         wait_for_frames(how.frames);
         stop_hook();
     }

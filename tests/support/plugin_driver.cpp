@@ -1,6 +1,7 @@
 #include "support/plugin_driver.h"
 
 #include "base/plugin_record.h"
+#include "playback/now_playing.h"
 #include "support/test_folder.h"
 #include "plugin/plugin_entry.h"
 
@@ -15,6 +16,11 @@ int play_file(const std::string& path)
     // As the player plays a file: it becomes the playlist's current entry first.
     sim_playlist_set_current(wide.c_str());
     return the_plugin.play(wide.c_str());
+}
+
+bool request_song(const std::string& path, int32_t song)
+{
+    return playback_request_song(to_u16(path).c_str(), song) == song_requested;
 }
 
 int posted(int64_t message)

@@ -12,6 +12,9 @@
 std::u16string to_u16(const std::string& path);
 int play_file(const std::string& path);  // the play hook with that path, the current entry
 int posted(int64_t message);             // messages of that kind posted so far
+// Asks for a song of the file at path as the info box does: true when path is the file that
+// plays and the decode thread will take the request.
+bool request_song(const std::string& path, int32_t song);
 // Waits for the end-of-stream message; false when it did not come in time.
 bool wait_for_end_of_stream(int timeout_ms);
 // Waits until the decode thread has found too little room once more after this call

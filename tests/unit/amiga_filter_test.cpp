@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "playback/amiga_filter.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "plugin/plugin_entry.h"
@@ -211,7 +212,7 @@ TEST_F(AmigaFilterPlayback, SwitchedWhilePlayingItActsFromTheNextBlock)
         int64_t from = play_seven_blocks(path);
         ASSERT_EQ(from, 576 * 7);
         set_amiga_filter(!from_setting);
-        playback.settings_changed.exchange(1);
+        playback_note_settings_changed();
         ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
         std::vector<int16_t> got = play_on(from, 576 * 16 - from);
 

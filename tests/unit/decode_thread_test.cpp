@@ -6,6 +6,7 @@
 
 #include "playback/decode_session.h"
 #include "playback/decode_thread.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "plugin/plugin_entry.h"
@@ -230,7 +231,7 @@ TEST_F(DecodeThread, SongRequestsStartTheSongAndFlushToItsPlace)
         SCOPED_TRACE(c.what);
         set_play_all(c.play_all);
         play_waiting(path);
-        playback.song_request.exchange(c.request);
+        ASSERT_TRUE(request_song(path, c.request));
         ASSERT_TRUE(wait_for_flushes(1));
         ASSERT_TRUE(wait_for_idle_pass());
         auto flushes = sim_events_of(ev_flush);
@@ -257,7 +258,7 @@ TEST_F(DecodeThread, SingleSongSeeksStayInTheCurrentSong)
     tune.rows_per_block = 5;
     std::string path = write_module("short_orders.med", tune);
     play_waiting(path);
-    playback.song_request.exchange(1);
+    ASSERT_TRUE(request_song(path, 1));
     ASSERT_TRUE(wait_for_flushes(1));
     ASSERT_TRUE(wait_for_idle_pass());
     EXPECT_EQ(posted(title_update), 1);
@@ -285,7 +286,7 @@ TEST_F(DecodeThread, SongRequestIsServedBeforeASeekTakenInTheSamePass)
     std::string path = three_songs();
     play_waiting(path);
     the_plugin.set_output_time(500);
-    playback.song_request.exchange(2);
+    ASSERT_TRUE(request_song(path, 2));
     ASSERT_TRUE(wait_for_flushes(2));
     auto flushes = sim_events_of(ev_flush);
     ASSERT_EQ(flushes.size(), 2u);
@@ -308,8 +309,8 @@ TEST_F(DecodeThread, OnlyTheLatestOfTwoRequestsIsServed)
     play_waiting(path);
     the_plugin.set_output_time(2500);
     the_plugin.set_output_time(4000);
-    playback.song_request.exchange(1);
-    playback.song_request.exchange(2);
+    ASSERT_TRUE(request_song(path, 1));
+    ASSERT_TRUE(request_song(path, 2));
     ASSERT_TRUE(wait_for_flushes(2));
     ASSERT_TRUE(wait_for_idle_pass());
     auto flushes = sim_events_of(ev_flush);
@@ -356,7 +357,7 @@ TEST_F(DecodeThread, SettingsChangeIsAppliedAndTheLengthFollowsPlayAll)
     // The thread is idle and reads the settings only after taking the flag.
     player_settings changed = {2, 30, 1, 1};
     store_current_settings(&changed);
-    playback.settings_changed.exchange(1);
+    playback_note_settings_changed();
     ASSERT_TRUE(wait_until([] { return the_plugin.length() == 6000; }, 5000));
     ASSERT_TRUE(wait_for_idle_pass());
     EXPECT_EQ(playback.settings_changed.load(), 0);
@@ -484,9 +485,8 @@ TEST_F(DecodeThread, ThreadStartedWithTheStopFlagSetReturnsAtOnce)
     decode_session* session = decode_session_create();
     ASSERT_NE(session, nullptr);
     decode_session_release(session);  // the thread is the one owner left
-    playback.stop_flag.exchange(1);
+    session->stop.store(1);            // as stop_playback sets it before the thread looks
     EXPECT_EQ(decode_thread(session), 0);
-    playback.stop_flag.exchange(0);
     EXPECT_TRUE(sim_events().empty());
     EXPECT_EQ(decode_sessions_alive(), 0) << "the thread did not release its session";
 }
@@ -566,7 +566,9 @@ TEST_F(DecodeThread, TheEchoStartsEmptyAtASeekAndAtASongRequest)
         ASSERT_TRUE(wait_for_idle_pass());
         ASSERT_GT(sim_output_frames_written(), 576 * 20);
         if (c.seek >= 0) the_plugin.set_output_time(c.seek);
-        if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
+        if (c.song_request >= 0) {
+            ASSERT_TRUE(request_song(path, c.song_request));
+        }
         ASSERT_TRUE(wait_for_flushes(1));
         int64_t from = sim_events_of(ev_flush)[0].frames_written;
         ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= from + 576 * 20; }, 5000));
@@ -628,7 +630,9 @@ TEST_F(DecodeThread, RequestsAtTheEndOfTheSongAreServedAndTheEndIsReportedAgain)
         }
         EXPECT_EQ(posted(end_of_stream), ends_before);
         if (c.seek >= 0) the_plugin.set_output_time(c.seek);
-        if (c.song_request >= 0) playback.song_request.exchange(c.song_request);
+        if (c.song_request >= 0) {
+            ASSERT_TRUE(request_song(path, c.song_request));
+        }
         ASSERT_TRUE(wait_for_flushes(1)) << "the request was not served";
         auto flush = sim_events_of(ev_flush)[0];
         EXPECT_EQ(flush.a, c.flush);
@@ -675,7 +679,7 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
         manual.clock = sim_clock_manual;
         sim_session_install(sim_session_options(), manual);
         ASSERT_EQ(play_file(path), 0);
-        playback.song_request.exchange(1);
+        ASSERT_TRUE(request_song(path, 1));
         ASSERT_TRUE(wait_for_flushes(1));
         sim_event request = sim_events_of(ev_flush)[0];
         int32_t song_start = (int32_t)request.a;
@@ -688,7 +692,7 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
         player_settings changed = copy_current_settings();
         changed.play_all = !c.play_all_before;
         store_current_settings(&changed);
-        playback.settings_changed.exchange(1);
+        playback_note_settings_changed();
         ASSERT_TRUE(wait_for_flushes(2));
         auto flush = sim_events_of(ev_flush)[1];
         EXPECT_EQ(flush.a, c.clock_after);
@@ -711,14 +715,7 @@ TEST_F(DecodeThread, TogglingPlayAllMovesTheClockToTheSameMomentCountedTheNewWay
 // reaches at once is reported once, however often a seek lands on it again.
 TEST_F(DecodeThread, ALengthOfZeroIsUnknownToTheClockAndToSeeks)
 {
-    std::vector<uint8_t> bytes = write_med_module(med_design_with_song_lengths(med_format_mmd1, {1000}));
-    med_layout layout = med_module_layout(bytes);
-    ASSERT_GT(layout.song_offset, 0u);
-    bytes[layout.song_offset + 506] = 0;  // the song's order count
-    bytes[layout.song_offset + 507] = 0;
-    std::string path = file("no_orders.mmd1");
-    ASSERT_TRUE(write_bytes_file(path, bytes));
-
+    std::string path = no_orders();
     sim_session_install();
     ASSERT_EQ(play_file(path), 0);
     EXPECT_EQ(the_plugin.length(), -1000) << "a length of 0 is shown as unknown";
@@ -742,8 +739,9 @@ TEST_F(DecodeThread, ClockOverSongsLongerThanTwoToThe31MsStopsAtTheLargestTime)
     sim_output_options manual;
     manual.clock = sim_clock_manual;
     sim_session_install(sim_session_options(), manual);
-    ASSERT_EQ(play_file(three_songs()), 0);
-    playback.song_request.exchange(2);
+    std::string path = three_songs();
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(request_song(path, 2));
     ASSERT_TRUE(wait_for_flushes(1));
     int64_t from = sim_events_of(ev_flush)[0].frames_written;
     ASSERT_TRUE(wait_until([&] { return sim_output_frames_written() >= from + 22050; }, 5000));
@@ -756,7 +754,7 @@ TEST_F(DecodeThread, ClockOverSongsLongerThanTwoToThe31MsStopsAtTheLargestTime)
     player_settings changed = copy_current_settings();
     changed.play_all = 1;
     store_current_settings(&changed);
-    playback.settings_changed.exchange(1);
+    playback_note_settings_changed();
     ASSERT_TRUE(wait_for_flushes(2));
     EXPECT_EQ(sim_events_of(ev_flush)[1].a, INT32_MAX);
     stop_playback();
@@ -793,7 +791,7 @@ TEST_F(DecodeThread, StopEndsASeekThatIsStillDroppingFrames)
 }
 
 // stop_playback gives up a thread held in a host call; once released, the thread takes no
-// request, changes no song or length and calls the host no more.
+// request of the next playback, changes no song or length of it and calls the host no more.
 TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
 {
     struct {
@@ -804,6 +802,7 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
         {"held in can_write", ev_can_write},
     };
     std::string path = write_module("long.med", med_design_with_song_lengths(med_format_mmd1, {20000}));
+    std::string next = three_songs();
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         stop_playback_wait_ms = 200;
@@ -823,31 +822,36 @@ TEST_F(DecodeThread, AGivenUpThreadLeavesTheNextPlaybackAlone)
         EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
         ASSERT_EQ(decode_sessions_alive(), 1) << "the thread was not given up";
 
-        // What the player asks of the next playback meanwhile.
-        playback.seek_request.exchange(1000);
-        playback.song_request.exchange(0);
-        playback.settings_changed.exchange(1);
+        // The next file plays, its thread idle for want of room, and the player asks of it.
+        sim_output_set_room(0);
+        ASSERT_EQ(play_file(next), 0);
+        ASSERT_TRUE(wait_for_idle_pass());
         size_t before_release = sim_events().size();
-        sim_output_play(-1);  // room again: a thread that went on would render and write
-        sim_output_release_held();
-        ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 0; }, 5000)) << "it never ended";
+        ASSERT_TRUE(request_song(next, 2));
+        the_plugin.set_output_time(1000);
+        playback_note_settings_changed();
+        sim_output_release_held();  // a thread that went on would take what was just asked
+        ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 1; }, 5000)) << "it never ended";
+        ASSERT_TRUE(wait_for_flushes(2));
+        ASSERT_TRUE(wait_for_idle_pass());
 
-        EXPECT_EQ(playback.seek_request.load(), 1000);
-        EXPECT_EQ(playback.song_request.load(), 0);
-        EXPECT_EQ(playback.settings_changed.load(), 1);
-        EXPECT_EQ(playback.length_ms.load(), 0);
-        EXPECT_EQ(playback.current_song.load(), 0);
+        now_playing view;
+        ASSERT_TRUE(playback_now_playing(nullptr, &view, nullptr, 0));
+        EXPECT_EQ(view.song, 2) << "the next playback lost its song request";
+        EXPECT_EQ(view.length_ms, 3000);
         auto events = sim_events();
-        int calls = 0;
-        for (size_t i = before_release; i < events.size(); i++)
+        int calls = 0, flushes = 0;
+        for (size_t i = before_release; i < events.size(); i++) {
             if (events[i].thread == given_up) {
                 calls++;
                 EXPECT_EQ(events[i].kind, c.held) << "called the host after it was given up";
+            } else if (events[i].kind == ev_flush) {
+                flushes++;
             }
+        }
         EXPECT_LE(calls, 1);
-        playback.seek_request.exchange(-1);
-        playback.song_request.exchange(-1);
-        playback.settings_changed.exchange(0);
+        EXPECT_EQ(flushes, 2) << "the next playback's own thread serves its song and seek";
+        stop_playback();
         stop_playback_wait_ms = 10000;
     }
 }

@@ -12,9 +12,12 @@
 #include "module/file_info.h"
 #include "plugin/describe_hook.h"
 #include "module/module_loader.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 #include "support/med_writer.h"
+#include "support/plugin_driver.h"
+#include "support/sim_session.h"
 #include "support/test_folder.h"
 #include "support/settings_checks.h"
 
@@ -157,10 +160,11 @@ struct FileInfo : ::testing::Test {
         saved_settings = copy_current_settings();
         folder = make_test_folder("info");
         ASSERT_FALSE(folder.empty());
-        ASSERT_EQ(playback.context, nullptr) << "nothing plays in these tests";
+        ASSERT_EQ(playback.context, nullptr) << "nothing plays when a test starts";
     }
     void TearDown() override
     {
+        sim_session_uninstall();  // stops the file a test played
         store_current_settings(&saved_settings);
         remove_test_folder(folder);
     }
@@ -305,39 +309,42 @@ TEST_F(FileInfo, NullBuffersGiveOnlyTheOtherAnswer)
 
 TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
 {
-    // Filled the way play does: a context holding the module, its summary, path, song, length.
     med_module_design plan;
     plan.format = med_format_mmd1;
     plan.name = "Playing";
     plan.song_rows = {64, 32, 16};
     std::u16string real = module_file("playing.med", plan);
-    xmp_context context = xmp_create_context();
-    ASSERT_EQ(load_module_locked(context, real.c_str(), nullptr, 0), 0);
-    ASSERT_EQ(build_module_summary(context, &playback.summary), 0);
-    playback.context = context;
-    // The path recorded for the playing file does not exist on disk: any answer that names
-    // the module came from the playback state, not from a load.
+    // The file plays from a folder that is then renamed: any answer that names the module
+    // came from the playback state, not from a load.
+    ASSERT_TRUE(fs::create_directory(folder / "Gone"));
     std::u16string recorded = u16_path(folder) + u"/Gone/Pl\u00E4ying.MED";
-    memcpy(playback.path, recorded.c_str(), (recorded.size() + 1) * sizeof(char16_t));
-    playback.current_song.store(1);
-    playback.length_ms.store(4321);
-
+    // Written under a plain name, then given its own by its UTF-16 text: the writer's narrow
+    // form of a name need not keep the \u00E4 on Windows.
+    ASSERT_TRUE(write_med_file(writer_path(folder / "Gone" / "plain.med"), plan));
+    fs::rename(folder / "Gone" / "plain.med", fs::path(recorded));
     set_play_all(0);
+    sim_session_install();
+    sim_output_set_room(0);
+    sim_playlist_set_current(recorded.c_str());
+    ASSERT_EQ(the_plugin.play(recorded.c_str()), 0);
+    ASSERT_EQ(playback_request_song(recorded.c_str(), 1), song_requested);
+    now_playing view;
+    ASSERT_TRUE(wait_until([&] { return playback_now_playing(nullptr, &view, nullptr, 0) && view.song == 1; }, 5000));
+    fs::rename(folder / "Gone", folder / "Went");
+    const int song_length = libxmp_durations(real)[1];
+    ASSERT_EQ(view.length_ms, song_length);
+
     char16_t title[2048];
     int length = 0;
     std::u16string other_case = u16_path(folder) + u"/gONE/PL\u00E4YING.med";
     describe_file(other_case.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Playing (2/3)");
-    EXPECT_EQ(length, 4321);
+    EXPECT_EQ(length, song_length);
 
     describe_file(nullptr, title, &length);
     EXPECT_EQ(std::u16string(title), u"Playing (2/3)");
     describe_file(u"", title, &length);
-    EXPECT_EQ(length, 4321);
-
-    playback.length_ms.store(-7);
-    describe_file(recorded.c_str(), nullptr, &length);
-    EXPECT_EQ(length, -1) << "a negative length is reported as unknown";
+    EXPECT_EQ(length, song_length);
 
     set_play_all(1);
     describe_file(recorded.c_str(), title, nullptr);
@@ -354,16 +361,7 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
     // The real file, not the playing one, is loaded and described on its own.
     describe_file(real.c_str(), title, &length);
     EXPECT_EQ(std::u16string(title), u"Playing (1/3)");
-    EXPECT_EQ(length, playback.summary.song_durations[0]);
-
-    // Back to nothing playing, as a stop would leave it.
-    free_module_summary(&playback.summary);
-    memset(&playback.summary, 0, sizeof playback.summary);
-    xmp_free_context(context);
-    playback.context = nullptr;
-    playback.path[0] = 0;
-    playback.current_song.store(0);
-    playback.length_ms.store(0);
+    EXPECT_EQ(length, libxmp_durations(real)[0]);
 }
 
 TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)

@@ -8,6 +8,7 @@
 
 #include "playback/decode_session.h"
 #include "playback/echo_mixer.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "support/protracker_writer.h"
@@ -38,6 +39,20 @@ std::vector<int> own_pans(const std::string& path, int separation)
     if (xmp_load_module(context, (char*)path.c_str()) == 0) pans = channel_pans(context);
     xmp_free_context(context);
     return pans;
+}
+
+// A settings change noted while the decode thread is stuck on a write the output refuses, and
+// the file stopped before the thread could take it: the change is left pending, as when one
+// is confirmed while the last file drains.
+void leave_settings_change_pending(const std::string& path)
+{
+    sim_session_install();
+    sim_output_refuse_writes(true);
+    ASSERT_EQ(play_file(path), 0);
+    ASSERT_TRUE(wait_until([] { return sim_events_count(ev_write_refused) >= 1; }, 5000));
+    playback_note_settings_changed();
+    stop_playback();
+    sim_output_refuse_writes(false);
 }
 
 void expect_idle(void)
@@ -222,10 +237,8 @@ TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
     EXPECT_EQ(sim_events_count(ev_close), 1);
     EXPECT_EQ(sim_events_count(ev_vis_deinit), 1);
 
-    playback.settings_changed.exchange(1);
-    the_plugin.stop();
+    leave_settings_change_pending(path);
     EXPECT_EQ(playback.settings_changed.load(), 1) << "stop leaves the flag; the next play lowers it";
-    playback.settings_changed.exchange(0);
 
     // The next play hands the remembered volume and pan to the new output.
     sim_events_clear();
@@ -249,7 +262,7 @@ TEST_F(PlayStop, ANullPathAfterAStopMeansThePlayersCurrentEntry)
     other_tune.name = "Next One";
     std::string next = write_module("next.med", other_tune);
     play_waiting(played);
-    playback.song_request.exchange(2);
+    ASSERT_TRUE(request_song(played, 2));
     ASSERT_TRUE(wait_for_flushes(1));
     char16_t playing_title[2048], title[2048];
     int playing_length = 0, length = 0;
@@ -495,7 +508,7 @@ TEST_F(PlayStop, SeparationIsAppliedOnceByTheMixer)
             if (!during) from = 0;
             if (during) {
                 set_separation(c.setting);
-                playback.settings_changed.exchange(1);
+                playback_note_settings_changed();
                 ASSERT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
             }
             EXPECT_EQ(xmp_get_player(playback.context, XMP_PLAYER_MIX), c.mix);
@@ -527,7 +540,8 @@ TEST_F(PlayStop, SettingsChangeLeftFromTheLastFileIsDroppedByTheNextPlay)
     tune.track_pan_values = {-12, 10, 4, -6};
     std::string path = write_module("scaled.mmd2", tune);
     set_separation(50);
-    playback.settings_changed.exchange(1);  // raised while nothing played
+    leave_settings_change_pending(path);
+    ASSERT_EQ(playback.settings_changed.load(), 1);
     play_waiting(path);
     EXPECT_EQ(playback.settings_changed.load(), 0);
     ASSERT_TRUE(wait_for_idle_pass());

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "playback/decode_session.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "playback_fixture.h"
 #include "sim_converter.h"
@@ -41,19 +42,20 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
 
     std::mt19937 random(20240611);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    ASSERT_EQ(play_file(files[0]), 0);
+    std::string playing = files[0];
+    ASSERT_EQ(play_file(playing), 0);
     int plays = 1, stops = 0;
     auto longest_stop = std::chrono::steady_clock::duration::zero();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < end) {
         switch (pick(0, 23)) {
         case 0: the_plugin.set_output_time(pick(-100, 7000)); break;
-        case 1: playback.song_request.exchange(pick(0, 3)); break;
+        case 1: request_song(playing, pick(0, 3)); break;
         case 2: the_plugin.pause(); break;
         case 3: the_plugin.unpause(); break;
         case 4: the_plugin.set_volume(pick(-50, 300)); break;
         case 5: the_plugin.set_pan(pick(-200, 200)); break;
-        case 6: playback.settings_changed.exchange(1); break;
+        case 6: playback_note_settings_changed(); break;
         case 7:
             EXPECT_TRUE(the_plugin.length() > 0 || the_plugin.length() == -1000);
             EXPECT_GE(the_plugin.output_time(), 0);
@@ -78,7 +80,8 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
             [[fallthrough]];
         case 10: {
             auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(play_file(files[pick(0, 2)]), 0);
+            playing = files[pick(0, 2)];
+            EXPECT_EQ(play_file(playing), 0);
             auto took = std::chrono::steady_clock::now() - started;
             if (took > longest_stop) longest_stop = took;
             plays++;

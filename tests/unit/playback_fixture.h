@@ -29,6 +29,8 @@ protected:
     std::string write_module(const std::string& name, const med_module_design& tune);
     // Three songs of 1000, 2000 and 3000 ms.
     std::string three_songs(med_format format = med_format_mmd1);
+    // A module that libxmp loads with a length of 0: its one song has no orders.
+    std::string no_orders();
     // Songs of the given lengths, each one block long (so libxmp can seek only to a song's
     // start), with a new note on every 100-ms row so that every moment sounds different.
     med_module_design one_block_songs(med_format format, const std::vector<int>& lengths_ms);
@@ -74,6 +76,18 @@ inline std::string PlaybackFixture::three_songs(med_format format)
     med_module_design tune = med_design_with_song_lengths(format, {1000, 2000, 3000});
     EXPECT_EQ(tune.song_rows.size(), 3u);
     return write_module("three_songs.med", tune);
+}
+
+inline std::string PlaybackFixture::no_orders()
+{
+    std::vector<uint8_t> bytes = write_med_module(med_design_with_song_lengths(med_format_mmd1, {1000}));
+    med_layout layout = med_module_layout(bytes);
+    EXPECT_GT(layout.song_offset, 0u);
+    bytes[layout.song_offset + 506] = 0;  // the song's order count
+    bytes[layout.song_offset + 507] = 0;
+    std::string path = file("no_orders.mmd1");
+    EXPECT_TRUE(write_bytes_file(path, bytes));
+    return path;
 }
 
 inline med_module_design PlaybackFixture::one_block_songs(med_format format, const std::vector<int>& lengths_ms)

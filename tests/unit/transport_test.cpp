@@ -139,11 +139,9 @@ TEST_F(Transport, LengthIsTheSongOrTheWholeFile)
     set_play_all(1);
     play_waiting(path);
     EXPECT_EQ(the_plugin.length(), 6000);
-    playback.length_ms.store(-4);
-    EXPECT_EQ(the_plugin.length(), -1000) << "a negative length is reported as unknown";
-    playback.length_ms.store(0);
+    stop_playback();
+    play_waiting(no_orders());
     EXPECT_EQ(the_plugin.length(), -1000) << "a zero length is reported as unknown";
-    playback.length_ms.store(6000);
 }
 
 }  // namespace

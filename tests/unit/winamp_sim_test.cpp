@@ -253,17 +253,14 @@ TEST_F(WinampSim, AnUnknownLengthIsShownAsUnknown)
     EXPECT_EQ(sim_shown_length_s(the_plugin.length()), -1) << "nothing plays";
     play_waiting(three_songs());
     EXPECT_EQ(sim_shown_length_s(the_plugin.length()), 1);
-    int32_t known = playback.length_ms.load();
-    for (int32_t unknown : {0, -4}) {
-        playback.length_ms.store(unknown);
-        EXPECT_EQ(sim_shown_length_s(the_plugin.length()), -1) << unknown;
-        char16_t title[sim_title_capacity];
-        int shown = 0, length = 0;
-        sim_player_current_entry(sim_session_player(), title, sim_title_capacity, &shown, &length);
-        EXPECT_EQ(length, -1) << "describe_file's unknown length";
-        EXPECT_EQ(shown, -1);
-    }
-    playback.length_ms.store(known);
+    stop_playback();
+    play_waiting(no_orders());  // libxmp's length of 0 is no length
+    EXPECT_EQ(sim_shown_length_s(the_plugin.length()), -1);
+    char16_t title[sim_title_capacity];
+    int shown = 0, length = 0;
+    sim_player_current_entry(sim_session_player(), title, sim_title_capacity, &shown, &length);
+    EXPECT_EQ(length, -1) << "describe_file's unknown length";
+    EXPECT_EQ(shown, -1);
 }
 
 TEST_F(WinampSim, ThePlaylistKeepsTheTitleAfterStop)
