@@ -79,7 +79,7 @@ static int32_t measure_file(const char16_t* path, module_summary* summary, int32
     xmp_context context = xmp_create_context();
     if (!context) return -1;
     int32_t length = -1;
-    if (load_module_locked(context, path, &settings, 1) == 0 && build_module_summary(context, summary) == 0) {
+    if (load_module(context, path, &settings, 1) == load_ok && build_module_summary(context, summary) == 0) {
         length = song_length_ms(summary, play_all, 0);
         if (length <= 0) length = length_from_total_time(context, summary, play_all, length);
     }

@@ -74,7 +74,7 @@ int is_med_type(const char* text)
 // libxmp finds the instrument files a module names in its instrument path. Where the system
 // can name the module's folder to libxmp, that folder is the path and the process stays where
 // it is; elsewhere the load enters the folder and the path is ".".
-static int32_t load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
+static load_result load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
 {
     char16_t folder[directory_buffer_units];
     module_folder_of(path, folder, directory_buffer_units);
@@ -101,7 +101,7 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
     int loaded = module_stream_open(&view, stream) == 0 ? module_stream_load(context, &view) : -XMP_ERROR_SYSTEM;
     fclose(stream);
 
-    int32_t result = load_ok;
+    load_result result = load_ok;
     if (loaded != 0) {
         result = load_unreadable;
     } else {
@@ -123,8 +123,8 @@ static int32_t load_from_module_folder(xmp_context context, const char16_t* path
     return result;
 }
 
-int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
-                           int info_only)
+load_result load_module(xmp_context context, const char16_t* path, const player_settings* settings,
+                        int info_only)
 {
     if (!context || !path || !path[0]) return load_not_opened;
 
@@ -146,7 +146,7 @@ int32_t load_module_locked(xmp_context context, const char16_t* path, const play
         thread_lock_enter(&loader_lock);
         locked = 1;
     }
-    int32_t result = load_not_opened;
+    load_result result = load_not_opened;
     FILE* stream = platform_open_read(path);
     if (stream) result = load_from_module_folder(context, path, stream);
     if (locked) thread_lock_leave(&loader_lock);

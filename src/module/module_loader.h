@@ -37,9 +37,9 @@ enum load_result : int32_t {
 
 void init_loader_lock(void);
 void delete_loader_lock(void);
-// One of load_result.
-int32_t load_module_locked(xmp_context context, const char16_t* path, const player_settings* settings,
-                           int info_only);
+// Loads path into context, taking the loader lock itself (libxmp's loaders share state).
+load_result load_module(xmp_context context, const char16_t* path, const player_settings* settings,
+                        int info_only);
 int is_med_type(const char* text);
 int build_module_summary(xmp_context context, module_summary* summary);
 void free_module_summary(module_summary* summary);

@@ -71,7 +71,7 @@ static int load_for_playing(const char16_t* path, player_settings* snapshot)
 {
     playback.context = xmp_create_context();
     if (!playback.context) return -1;
-    if (load_module_locked(playback.context, path, snapshot, 0) != 0) {
+    if (load_module(playback.context, path, snapshot, 0) != load_ok) {
         xmp_free_context(playback.context);
         playback.context = nullptr;
         return -1;

@@ -96,7 +96,7 @@ int VQ_HOOK show_info_box(const char16_t* path, void* parent)
         text16_copy(params.path, path_units, path);
         player_settings settings = copy_current_settings();
         xmp_context context = xmp_create_context();
-        if (!context || load_module_locked(context, path, &settings, 1) != 0 ||
+        if (!context || load_module(context, path, &settings, 1) != load_ok ||
             build_module_summary(context, &local) != 0) {
             if (context) xmp_free_context(context);
             free_module_summary(&local);

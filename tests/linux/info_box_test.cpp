@@ -51,7 +51,7 @@ module_facts facts_of(const std::string& path)
     module_summary summary;
     memset(&summary, 0, sizeof summary);
     std::u16string wide = utf16_path(path);
-    if (load_module_locked(context, wide.c_str(), &settings, 1) == 0 && build_module_summary(context, &summary) == 0) {
+    if (load_module(context, wide.c_str(), &settings, 1) == load_ok && build_module_summary(context, &summary) == 0) {
         facts = {widen(summary.type), summary.channels, summary.patterns, summary.instruments, summary.samples,
                  summary.song_count};
     }
@@ -80,7 +80,7 @@ void start_fake_playing(const std::string& path, int current_song)
     xmp_context context = xmp_create_context();
     player_settings settings = {1, 100, 0, 0};
     std::u16string wide = utf16_path(path);
-    EXPECT_EQ(load_module_locked(context, wide.c_str(), &settings, 1), 0);
+    EXPECT_EQ(load_module(context, wide.c_str(), &settings, 1), load_ok);
     EXPECT_EQ(build_module_summary(context, &playback.summary), 0);
     xmp_free_context(context);
     static char not_a_context;

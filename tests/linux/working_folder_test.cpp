@@ -86,7 +86,7 @@ TEST_F(WorkingFolder, ANameThatIsNotUtf8StillLeadsBack)
     } loads[] = {{u"y.med", "Outer"}, {u"sub/first.med", "First"}, {u"y.med", "Outer"}};
     for (const auto& load : loads) {
         SCOPED_TRACE(load.name);
-        ASSERT_EQ(load_module_locked(context, load.path, nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, load.path, nullptr, 1), load_ok);
         EXPECT_EQ(loaded_name(context), load.name);
         EXPECT_EQ(here(), before);
     }
@@ -100,7 +100,7 @@ TEST_F(WorkingFolder, ADeletedFolderIsReturnedTo)
     fs::current_path(gone);
     const auto before = here();
     ASSERT_EQ(rmdir(gone.c_str()), 0);
-    ASSERT_EQ(load_module_locked(context, u16_path(folder / "mods" / "tune.med").c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, u16_path(folder / "mods" / "tune.med").c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(loaded_name(context), "Tune");
     EXPECT_EQ(here(), before) << "the process stayed in the module's folder";
 }
@@ -141,7 +141,7 @@ int lose_the_way_back(void)
     if (context && write_named_module(mods / "tune.med", "Tune") && mkdir(start.c_str(), 0700) == 0 &&
         chdir(start.c_str()) == 0 && chmod(start.c_str(), 0) == 0) {
         // Not even "." can be opened here: the load stays where it is and still loads.
-        int32_t result = load_module_locked(context, u16_path(mods / "tune.med").c_str(), nullptr, 1);
+        int32_t result = load_module(context, u16_path(mods / "tune.med").c_str(), nullptr, 1);
         status = current_folder_name() != start.string() ? 3 : result != 0 ? 4 : 0;
         // Marked while it could be searched, then closed: the way back fails, and says so.
         platform_folder_mark back;
@@ -187,12 +187,12 @@ int close_the_start_during_loads(void)
     int status = 0;
     xmp_context context = xmp_create_context();
     for (int i = 0; i < 5 && status == 0; i++)
-        if (!context || load_module_locked(context, u"sub/c.med", nullptr, 0) != load_ok) status = 3;
+        if (!context || load_module(context, u"sub/c.med", nullptr, 0) != load_ok) status = 3;
     loading.store(0);
     watcher.join();
     chmod(start.c_str(), 0700);
     if (status == 0 && left.load()) status = 4;
-    if (status == 0 && (load_module_locked(context, u"c.med", nullptr, 1) != load_ok || loaded_name(context) != "Start"))
+    if (status == 0 && (load_module(context, u"c.med", nullptr, 1) != load_ok || loaded_name(context) != "Start"))
         status = 5;
     if (context) xmp_free_context(context);
     std::error_code ignored;

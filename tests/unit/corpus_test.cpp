@@ -61,7 +61,7 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
     for (int info_only : {1, 0}) {
         SCOPED_TRACE(info_only ? "information load" : "load with samples");
         xmp_context context = xmp_create_context();
-        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, info_only), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), nullptr, info_only), load_ok);
         EXPECT_TRUE(current_directory_unchanged(start));
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
@@ -129,7 +129,7 @@ TEST(CorpusOther, EveryOtherFormatIsRefused)
         std::u16string path = u16_path(file);
         EXPECT_EQ(recognize_file(path.c_str()), 0);
         xmp_context context = xmp_create_context();
-        EXPECT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), -2);
+        EXPECT_EQ(load_module(context, path.c_str(), nullptr, 1), load_not_med);
         EXPECT_EQ(xmp_get_player(context, XMP_PLAYER_STATE), XMP_STATE_UNLOADED);
         EXPECT_TRUE(current_directory_unchanged(start));
         xmp_free_context(context);
@@ -158,7 +158,7 @@ TEST(CorpusMalformed, DamagedFilesEndCleanly)
 
         for (int info_only : {1, 0}) {
             xmp_context context = xmp_create_context();
-            int32_t result = load_module_locked(context, path.c_str(), nullptr, info_only);
+            int32_t result = load_module(context, path.c_str(), nullptr, info_only);
             EXPECT_TRUE(result == 0 || result == -2 || result == -3) << result;
             EXPECT_TRUE(current_directory_unchanged(start));
             module_summary summary = {};

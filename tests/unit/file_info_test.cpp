@@ -376,7 +376,7 @@ TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
     for (int32_t play_all : {0, 1}) {
         SCOPED_TRACE(play_all);
         xmp_context context = xmp_create_context();
-        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
         for (int i = 0; i < summary.song_count; i++) summary.song_durations[i] = 0;  // a table of zero lengths

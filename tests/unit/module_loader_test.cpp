@@ -65,7 +65,7 @@ int run_load_worker(void* argument)
     load_worker* work = (load_worker*)argument;
     xmp_context own = xmp_create_context();
     for (int i = 0; i < work->loads; i++) {
-        if (load_module_locked(own, work->path, nullptr, 1) != 0 || first_sample_length(own) != work->sample_length)
+        if (load_module(own, work->path, nullptr, 1) != load_ok || first_sample_length(own) != work->sample_length)
             work->wrong->fetch_add(1);
     }
     xmp_free_context(own);
@@ -151,10 +151,10 @@ TEST_F(Loader, ResultsAndWhatTheContextHoldsAfterwards)
     player_settings settings = {1, 100, 0, 0};
     for (const load_case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(load_module_locked(context, before.c_str(), &settings, 1), 0);
+        ASSERT_EQ(load_module(context, before.c_str(), &settings, 1), load_ok);
         ASSERT_EQ(loaded_name(context), "Before");
         fs::current_path(start_directory);
-        EXPECT_EQ(load_module_locked(c.null_context ? nullptr : context, c.path, &settings, 1), c.result);
+        EXPECT_EQ(load_module(c.null_context ? nullptr : context, c.path, &settings, 1), c.result);
         EXPECT_EQ(player_state(context), c.state_after);
         EXPECT_EQ(loaded_name(context), c.name_after);
         EXPECT_EQ(fs::current_path(), start_directory) << "the current directory is restored";
@@ -170,10 +170,10 @@ TEST_F(Loader, PlayingModuleIsReleasedFirst)
     plan.name = "Second";
     std::u16string second = module_file(folder / "second.med", plan);
 
-    ASSERT_EQ(load_module_locked(context, first.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(load_module(context, first.c_str(), nullptr, 0), load_ok);
     ASSERT_EQ(xmp_start_player(context, 44100, 0), 0);
     ASSERT_EQ(player_state(context), XMP_STATE_PLAYING);
-    EXPECT_EQ(load_module_locked(context, second.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(load_module(context, second.c_str(), nullptr, 0), load_ok);
     EXPECT_EQ(player_state(context), XMP_STATE_LOADED);
     EXPECT_EQ(loaded_name(context), "Second");
 }
@@ -185,13 +185,13 @@ TEST_F(Loader, SampleDataIsSkippedForInformation)
     std::u16string path = module_file(folder / "samples.med", plan);
     xmp_module_info info;
 
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 0), load_ok);
     xmp_get_module_info(context, &info);
     ASSERT_GT(info.mod->smp, 0);
     EXPECT_GT(info.mod->xxs[0].len, 0);
     EXPECT_NE(info.mod->xxs[0].data, nullptr);
 
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
     memset(&info, 0, sizeof info);
     xmp_get_module_info(context, &info);
     ASSERT_GT(info.mod->smp, 0);
@@ -216,9 +216,9 @@ TEST_F(Loader, WhatFollowsTheModuleIsNotRead)
     module_summary expected, got;
     for (int info_only : {1, 0}) {
         SCOPED_TRACE(info_only);
-        ASSERT_EQ(load_module_locked(context, alone.c_str(), nullptr, info_only), 0);
+        ASSERT_EQ(load_module(context, alone.c_str(), nullptr, info_only), load_ok);
         ASSERT_EQ(build_module_summary(context, &expected), 0);
-        ASSERT_EQ(load_module_locked(context, padded.c_str(), nullptr, info_only), 0);
+        ASSERT_EQ(load_module(context, padded.c_str(), nullptr, info_only), load_ok);
         xmp_module_info info;
         memset(&info, 0, sizeof info);
         xmp_get_module_info(context, &info);
@@ -253,7 +253,7 @@ TEST_F(Loader, DefaultPanFollowsTheSeparationSetting)
     for (const pan_case& c : cases) {
         SCOPED_TRACE(c.separation);
         player_settings settings = {9, c.separation, 7, 5};
-        ASSERT_EQ(load_module_locked(context, path.c_str(), c.with_settings ? &settings : nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), c.with_settings ? &settings : nullptr, 1), load_ok);
         EXPECT_EQ(settings.separation, c.separation) << "the caller's settings are left alone";
         xmp_module_info info;
         xmp_get_module_info(context, &info);
@@ -273,26 +273,26 @@ TEST_F(Loader, ExternalInstrumentsComeFromTheModuleFolder)
     // The instrument beside the module is found although the current directory is elsewhere.
     std::u16string with_wave = module_file(folder / "with" / "tune.med", med2_plan("With"));
     bytes_file(folder / "with" / "wave", wave);
-    ASSERT_EQ(load_module_locked(context, with_wave.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, with_wave.c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 1000);
     EXPECT_EQ(fs::current_path(), elsewhere);
 
     // One in the caller's current directory is not.
     bytes_file(elsewhere / "wave", decoy);
     std::u16string without_wave = module_file(folder / "without" / "tune.med", med2_plan("Without"));
-    ASSERT_EQ(load_module_locked(context, without_wave.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, without_wave.c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 0);
     EXPECT_EQ(fs::current_path(), elsewhere);
 
     // A path without a folder loads from the current directory itself.
     fs::current_path(folder / "with");
-    ASSERT_EQ(load_module_locked(context, u"tune.med", nullptr, 0), 0);
+    ASSERT_EQ(load_module(context, u"tune.med", nullptr, 0), load_ok);
     EXPECT_EQ(first_sample_length(context), 1000);
     EXPECT_EQ(fs::current_path(), folder / "with");
 
     // A relative folder is taken from the current directory too.
     fs::current_path(folder);
-    ASSERT_EQ(load_module_locked(context, u"with/tune.med", nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, u"with/tune.med", nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 1000);
     EXPECT_EQ(fs::current_path(), folder);
 }
@@ -304,7 +304,7 @@ TEST_F(Loader, ABackslashIsPartOfAFileName)
     std::u16string path = module_file(folder / "bs" / "x\\song.med", med2_plan("Backslash"));
     bytes_file(folder / "bs" / "wave", sample_bytes(1000));
     bytes_file(folder / "bs" / "x" / "wave", sample_bytes(300));
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), load_ok);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 1000);
 }
 #endif
@@ -319,7 +319,7 @@ TEST_F(Loader, NonAsciiFolderAndFileNames)
     fs::rename(folder / "wave", unusual / "wave");
 
     std::u16string path = u16_path(unusual / fs::path(u"тест ß.med"));
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 640) << "the current directory was the unusual folder";
     EXPECT_EQ(fs::current_path(), start_directory);
 }
@@ -353,7 +353,7 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
     EXPECT_EQ(fs::current_path(), start_directory);
 
     // Without the lock a load still works.
-    ASSERT_EQ(load_module_locked(context, paths[0].c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, paths[0].c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 100);
 }
 
@@ -469,7 +469,7 @@ TEST_F(Loader, SummaryOfAWrittenModule)
     plan.channels = 8;
     plan.song_rows = {64, 32, 16};
     std::u16string path = module_file(folder / "summary.mmd1", plan);
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
 
     module_summary summary;
     memset(&summary, 0x5A, sizeof summary);
@@ -517,7 +517,7 @@ TEST_F(Loader, SummaryOfSongsOfKnownLengths)
         med_module_design plan = med_design_with_song_lengths(format, lengths);
         ASSERT_EQ(plan.song_rows.size(), lengths.size());
         std::u16string path = module_file(folder / "songs.med", plan);
-        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
         ASSERT_EQ(summary.song_count, 5);
@@ -544,7 +544,7 @@ TEST_F(Loader, SummaryOfEveryWrittenFormat)
         plan.name = "Format";
         std::u16string path = module_file(folder / "format.med", plan);
         bytes_file(folder / "wave", sample_bytes(64));
-        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
         xmp_module_info info;
@@ -569,7 +569,7 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
         plan.format = med_format_mmd1;
         for (size_t i = 0; i < c.length; i++) plan.annotation += (char)('a' + i % 26);
         std::u16string path = module_file(folder / "comment.med", plan);
-        ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+        ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
         if (c.kept == 0) {
@@ -589,7 +589,7 @@ TEST_F(Loader, SummaryNameIsCutToSixtyThreeBytes)
     plan.format = med_format_mmd1;
     plan.name = std::string(63, 'N');
     std::u16string path = module_file(folder / "long.med", plan);
-    ASSERT_EQ(load_module_locked(context, path.c_str(), nullptr, 1), 0);
+    ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
     module_summary summary = {};
     ASSERT_EQ(build_module_summary(context, &summary), 0);
     EXPECT_EQ(std::string(summary.name), std::string(63, 'N'));

@@ -185,7 +185,7 @@ struct UiDialogs : ::testing::Test {
         xmp_context context = xmp_create_context();
         player_settings settings = {1, 100, 0, 0};
         std::u16string path16 = utf16_path(path);
-        ASSERT_EQ(load_module_locked(context, path16.c_str(), &settings, 1), 0);
+        ASSERT_EQ(load_module(context, path16.c_str(), &settings, 1), load_ok);
         ASSERT_EQ(build_module_summary(context, &playback.summary), 0);
         xmp_free_context(context);
         static char not_a_context;
