@@ -7,30 +7,16 @@
 
 inline void set_current(player_settings settings) { store_current_settings(&settings); }
 // One value changed, the others kept, handed back whole as the player's own callers do.
-inline void set_play_all(int32_t value)
+inline void set_one(int32_t player_settings::*field, int32_t value)
 {
     player_settings s = copy_current_settings();
-    s.play_all = value;
+    s.*field = value;
     store_current_settings(&s);
 }
-inline void set_separation(int32_t value)
-{
-    player_settings s = copy_current_settings();
-    s.separation = value;
-    store_current_settings(&s);
-}
-inline void set_amiga_filter(int32_t value)
-{
-    player_settings s = copy_current_settings();
-    s.amiga_filter = value;
-    store_current_settings(&s);
-}
-inline void set_interpolation(int32_t value)
-{
-    player_settings s = copy_current_settings();
-    s.interpolation = value;
-    store_current_settings(&s);
-}
+inline void set_play_all(int32_t value) { set_one(&player_settings::play_all, value); }
+inline void set_separation(int32_t value) { set_one(&player_settings::separation, value); }
+inline void set_amiga_filter(int32_t value) { set_one(&player_settings::amiga_filter, value); }
+inline void set_interpolation(int32_t value) { set_one(&player_settings::interpolation, value); }
 
 // One expectation per field, so a failure names the field that differs.
 inline void expect_current(player_settings expected)
