@@ -6,6 +6,7 @@
 
 #include <xmp.h>
 
+#include "base/output_format.h"
 #include "base/text16.h"
 #include "module/module_loader.h"
 #include "platform/platform.h"
@@ -55,14 +56,17 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
     destination[capacity - 1] = 0;
 }
 
-int32_t length_from_total_time(xmp_context context, module_summary* summary, int32_t play_all,
-                               int32_t length)
+// For a loaded module whose song table gave no positive length: starts the player only to
+// read libxmp's total time, stores it as the first song's duration when it is positive and
+// returns the length measured again; otherwise returns length unchanged.
+static int32_t length_from_total_time(xmp_context context, module_summary* summary, int32_t play_all,
+                                      int32_t length)
 {
     if (!context || !summary) return length;
     xmp_frame_info frame;
     memset(&frame, 0, sizeof frame);
     // Starting the player only lays out the first song; nothing is rendered.
-    if (xmp_start_player(context, 44100, 0) != 0) return length;
+    if (xmp_start_player(context, output_rate_hz, 0) != 0) return length;
     xmp_get_frame_info(context, &frame);
     xmp_end_player(context);
     if (frame.total_time > 0) {
@@ -72,19 +76,24 @@ int32_t length_from_total_time(xmp_context context, module_summary* summary, int
     return length;
 }
 
-// Loads the file info-only into a private context and measures it; -1 when it does not load.
-static int32_t measure_file(const char16_t* path, module_summary* summary, int32_t play_all)
+int32_t first_song_length_ms(xmp_context context, module_summary* summary, int32_t play_all)
 {
+    int32_t length = song_length_ms(summary, play_all, 0);
+    if (length <= 0) length = length_from_total_time(context, summary, play_all, length);
+    return length;
+}
+
+int summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms)
+{
+    if (length_ms) *length_ms = -1;
+    if (!path || !path[0] || !summary) return -1;
     player_settings settings = copy_current_settings();
     xmp_context context = xmp_create_context();
     if (!context) return -1;
-    int32_t length = -1;
-    if (load_module(context, path, &settings, 1) == load_ok && build_module_summary(context, summary) == 0) {
-        length = song_length_ms(summary, play_all, 0);
-        if (length <= 0) length = length_from_total_time(context, summary, play_all, length);
-    }
+    int loaded = load_module(context, path, &settings, 1) == load_ok && build_module_summary(context, summary) == 0;
+    if (loaded && length_ms) *length_ms = first_song_length_ms(context, summary, play_all);
     xmp_free_context(context);  // also releases the module
-    return length;
+    return loaded ? 0 : -1;
 }
 
 void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,
@@ -93,7 +102,7 @@ void describe_module_file(const char16_t* path, char16_t* title, int32_t title_c
     module_summary summary;
     memset(&summary, 0, sizeof summary);
     int32_t length = -1;
-    if (path && path[0]) length = measure_file(path, &summary, play_all);
+    summarize_file(path, &summary, play_all, &length);
     if (title) format_title(title, title_capacity, path, summary.type[0] ? &summary : nullptr, 0, play_all);
     if (length_ms) *length_ms = length > 0 ? length : -1;
     free_module_summary(&summary);

@@ -16,8 +16,10 @@ const char16_t* path_file_part(const char16_t* path);
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all);
 
-// For a loaded module whose song table gave no positive length: starts the player only to
-// read libxmp's total time, stores it as the first song's duration when it is positive and
-// returns the length measured again; otherwise returns length unchanged.
-int32_t length_from_total_time(xmp_context context, module_summary* summary, int32_t play_all,
-                               int32_t length);
+// The length of a loaded module's first song (or of every song), from its song table, else
+// from libxmp's total time (then stored as the first song's duration); 0 or less when unknown.
+int32_t first_song_length_ms(xmp_context context, module_summary* summary, int32_t play_all);
+// Loads path for information only, with the current settings, into a context of its own and
+// fills summary (the caller frees it): 0 then, -1 when it is no module that loads. With
+// length_ms, also the first song's length (-1 when it does not load, 0 or less unknown).
+int summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms);

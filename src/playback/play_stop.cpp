@@ -82,8 +82,7 @@ static int load_for_playing(const char16_t* path, player_settings* snapshot)
         playback.context = nullptr;
         return -1;
     }
-    int32_t length = song_length_ms(&playback.summary, snapshot->play_all, 0);
-    if (length <= 0) length = length_from_total_time(playback.context, &playback.summary, snapshot->play_all, length);
+    int32_t length = first_song_length_ms(playback.context, &playback.summary, snapshot->play_all);
 
     med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
     probe_med_mix(path, &mix);

@@ -94,18 +94,13 @@ int VQ_HOOK show_info_box(const char16_t* path, void* parent)
     } else {
         if (!path || !path[0]) return 1;
         text16_copy(params.path, path_units, path);
-        player_settings settings = copy_current_settings();
-        xmp_context context = xmp_create_context();
-        if (!context || load_module(context, path, &settings, 1) != load_ok ||
-            build_module_summary(context, &local) != 0) {
-            if (context) xmp_free_context(context);
+        if (summarize_file(path, &local, copy_current_settings().play_all, nullptr) != 0) {
             free_module_summary(&local);
             platform_message_box(parent, u"This file is not a MED or OctaMED module.", box_caption,
                                  vq_mb_iconwarning | vq_mb_ok);
             return 1;
         }
         fill_params(&params, path, &local);
-        xmp_free_context(context);  // releases the module too
         free_module_summary(&local);
     }
 

@@ -380,7 +380,7 @@ TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
         module_summary summary = {};
         ASSERT_EQ(build_module_summary(context, &summary), 0);
         for (int i = 0; i < summary.song_count; i++) summary.song_durations[i] = 0;  // a table of zero lengths
-        int32_t length = length_from_total_time(context, &summary, play_all, 0);
+        int32_t length = first_song_length_ms(context, &summary, play_all);
         EXPECT_EQ(length, durations[0]) << "libxmp's total time of the first song; the others add 0";
         EXPECT_EQ(summary.song_durations[0], durations[0]);
         EXPECT_EQ(xmp_get_player(context, XMP_PLAYER_STATE), XMP_STATE_LOADED) << "the player was ended again";
@@ -392,9 +392,9 @@ TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
     xmp_context empty = xmp_create_context();
     module_summary summary = {};
     summary.song_count = 1;
-    EXPECT_EQ(length_from_total_time(empty, &summary, 0, 0), 0);
+    EXPECT_EQ(first_song_length_ms(empty, &summary, 0), 0);
     EXPECT_EQ(summary.song_durations[0], 0);
     EXPECT_EQ(xmp_get_player(empty, XMP_PLAYER_STATE), XMP_STATE_UNLOADED);
     xmp_free_context(empty);
-    EXPECT_EQ(length_from_total_time(nullptr, &summary, 0, -1), -1);
+    EXPECT_EQ(first_song_length_ms(nullptr, &summary, 0), 0);
 }
