@@ -15,7 +15,8 @@
 // names a version that is not inside.
 static const char16_t plugin_description[] = u"Quaverly v1.0 (libxmp " XMP_VERSION ")";
 
-const char plugin_extension_list[] =
+// The 8-bit extension list of slot 5: seven pairs, two NULs at the end.
+static const char plugin_extension_list[] =
     "med\0OctaMED / MED module (*.med)\0"
     "mmd\0OctaMED module (*.mmd)\0"
     "mmd0\0OctaMED MMD0 (*.mmd0)\0"
@@ -23,7 +24,6 @@ const char plugin_extension_list[] =
     "mmd2\0OctaMED Soundstudio MMD2 (*.mmd2)\0"
     "mmd3\0OctaMED Soundstudio MMD3 (*.mmd3)\0"
     "mmdc\0OctaMED packed module (*.mmdc)\0";  // the literal's own NUL ends the list
-const size_t plugin_extension_list_size = sizeof plugin_extension_list;
 
 void VQ_HOOK equaliser_hook(int, char*, int)
 {

@@ -17,8 +17,8 @@ static size_t put_unit(unsigned char* block, size_t offset, uint16_t unit)
     return offset + 2;
 }
 
-void build_dialog_template(unsigned char block[dialog_template_bytes], const char16_t* caption, uint16_t width,
-                           uint16_t height)
+static void build_dialog_template(unsigned char block[dialog_template_bytes], const char16_t* caption,
+                                  uint16_t width, uint16_t height)
 {
     memset(block, 0, dialog_template_bytes);
     put_unit(block, 0, (uint16_t)(dialog_style & 0xFFFF));

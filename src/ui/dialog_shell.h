@@ -6,9 +6,6 @@
 
 enum { dialog_template_bytes = 256, dialog_caption_max_units = 40 };
 
-// Writes the 256-byte template (exposed so that its bytes can be checked).
-void build_dialog_template(unsigned char block[dialog_template_bytes], const char16_t* caption,
-                           uint16_t width, uint16_t height);
 // The library's instance, handed down at init: dialogs and their controls are made from it.
 void set_dialog_instance(void* instance);
 intptr_t run_dialog(void* parent, const char16_t* caption, uint16_t width, uint16_t height,

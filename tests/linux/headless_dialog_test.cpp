@@ -337,10 +337,34 @@ TEST_F(HeadlessDialog, StaleAndForeignHandlesReadAsNothing)
     EXPECT_EQ(platform_create_control(foreign, u"BUTTON", u"x", 0, 0, 0, 1, 1, 1, nullptr), nullptr);
 }
 
+// A template as the plug-in's dialogs have it: popup with a caption and a font, no items.
+void write_template(unsigned char block[dialog_template_bytes], const char16_t* caption, uint16_t width,
+                    uint16_t height)
+{
+    memset(block, 0, dialog_template_bytes);
+    const unsigned char head[] = {0xC0, 0x08, 0xC8, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    memcpy(block, head, sizeof head);
+    size_t at = sizeof head;
+    auto unit = [&](uint16_t u) {
+        block[at] = (unsigned char)(u & 0xFF);
+        block[at + 1] = (unsigned char)(u >> 8);
+        at += 2;
+    };
+    unit(width);
+    unit(height);
+    unit(0);  // no menu
+    unit(0);  // the standard class
+    for (const char16_t* c = caption; *c; c++) unit(*c);
+    unit(0);
+    unit(9);  // point size
+    for (const char16_t* c = u"MS Shell Dlg"; *c; c++) unit(*c);
+    unit(0);
+}
+
 TEST_F(HeadlessDialog, TemplatesItCannotBuildAreRefused)
 {
     alignas(4) unsigned char block[dialog_template_bytes];
-    build_dialog_template(block, u"x", 10, 10);
+    write_template(block, u"x", 10, 10);
     EXPECT_EQ(platform_run_dialog_template(nullptr, nullptr, window_handle(&host), test_procedure, 0), -1);
     EXPECT_EQ(platform_run_dialog_template(nullptr, block, window_handle(&host), nullptr, 0), -1);
     unsigned char with_items[dialog_template_bytes];
@@ -361,7 +385,7 @@ TEST_F(HeadlessDialog, TemplatesItCannotBuildAreRefused)
 TEST_F(HeadlessDialog, ATemplateWithoutFontGivesNoFont)
 {
     alignas(4) unsigned char block[dialog_template_bytes];
-    build_dialog_template(block, u"No font", 10, 10);
+    write_template(block, u"No font", 10, 10);
     block[0] &= (unsigned char)~0x40;  // DS_SETFONT off: the title is the template's end
     std::vector<dialog_view> views;
     host.driver = [&](const headless_dialog_api* api, void* dialog) {

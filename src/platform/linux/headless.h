@@ -30,6 +30,9 @@ struct headless_dialog_api {
     void (*escape)(void* dialog);
     void (*close_box)(void* dialog);
     int (*is_ended)(void* dialog);
+    // The in-memory template the dialog was made from, as its caller handed it over; valid
+    // while the dialog is open.
+    const void* (*dialog_template)(void* dialog);
 };
 
 struct headless_host_window {

@@ -83,10 +83,16 @@ static int api_is_ended(void* window)
     return !dialog || dialog->ended;
 }
 
+static const void* api_dialog_template(void* window)
+{
+    headless_dialog* dialog = live_dialog(window);
+    return dialog ? dialog->dialog_template : nullptr;
+}
+
 static const headless_dialog_api the_api = {
     api_caption, api_control_count, api_control_at, api_item,    api_class_name, api_text,
     api_style,   api_id,            api_rect,       api_is_enabled, api_has_font, api_send,
-    api_click,   api_pick,          api_escape,     api_close_box, api_is_ended,
+    api_click,   api_pick,          api_escape,     api_close_box, api_is_ended, api_dialog_template,
 };
 
 const headless_dialog_api* headless_api(void) { return &the_api; }

@@ -54,6 +54,7 @@ struct headless_dialog {
     uint32_t magic;
     headless_host_window* owner;  // null: nobody to show it to
     platform_dialog_proc procedure;
+    const void* dialog_template;  // the caller's, for the dialog's lifetime
     char16_t caption[headless_caption_units];
     uint32_t style;
     int width, height;            // dialog units

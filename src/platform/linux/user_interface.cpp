@@ -61,6 +61,7 @@ intptr_t platform_run_dialog_template(void* instance, const void* dialog_templat
     dialog->magic = headless_dialog_magic;
     dialog->owner = owner;
     dialog->procedure = procedure;
+    dialog->dialog_template = dialog_template;
     text16_copy(dialog->caption, headless_caption_units, info.caption);
     dialog->style = info.style;
     dialog->width = info.width;

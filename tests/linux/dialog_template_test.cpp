@@ -1,20 +1,36 @@
-// The in-memory dialog template: its bytes exactly, the caption cut and the empty caption.
+// The in-memory dialog template: its bytes exactly, the caption cut and the empty caption, as
+// the window system receives them when a dialog runs.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include <vector>
 
+#include "support/linux/test_window.h"
 #include "ui/dialog_shell.h"
 
 namespace {
 
+intptr_t VQ_CALLBACK quiet_procedure(void*, unsigned, uintptr_t, intptr_t)
+{
+    return 0;
+}
+
+// Runs a dialog as the plug-in does and copies the template the platform was handed.
 std::vector<unsigned char> template_of(const char16_t* caption, uint16_t width, uint16_t height)
 {
-    alignas(4) unsigned char block[dialog_template_bytes];
-    memset(block, 0xAA, sizeof block);  // whatever was there before must not show through
-    build_dialog_template(block, caption, width, height);
-    return std::vector<unsigned char>(block, block + dialog_template_bytes);
+    test_window host;
+    init_test_window(&host);
+    std::vector<unsigned char> bytes;
+    host.driver = [&](const headless_dialog_api* api, void* dialog) {
+        const unsigned char* block = (const unsigned char*)api->dialog_template(dialog);
+        if (block) bytes.assign(block, block + dialog_template_bytes);
+        api->click(dialog, vq_idok);
+    };
+    run_dialog(window_handle(&host), caption, width, height, quiet_procedure, 0);
+    EXPECT_EQ(bytes.size(), (size_t)dialog_template_bytes) << "no dialog ran";
+    bytes.resize(dialog_template_bytes, 0xAA);
+    return bytes;
 }
 
 // The units of a text as little-endian bytes, with the terminating 0 unit.
