@@ -1,5 +1,6 @@
 #include "support/test_folder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -77,4 +78,13 @@ std::u16string u16_path(const fs::path& path)
 std::string writer_path(const fs::path& path)
 {
     return path.string();
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Creates a new, empty folder under the system's temporary folder; empty path on failure.
 std::filesystem::path make_test_folder(const char* tag);
@@ -12,3 +13,5 @@ void remove_test_folder(const std::filesystem::path& folder);
 std::u16string u16_path(const std::filesystem::path& path);
 // The path as the module writer takes it.
 std::string writer_path(const std::filesystem::path& path);
+// The names of what a folder holds, sorted; none when it cannot be read.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
