@@ -10,6 +10,7 @@
 
 #include "base/plugin_record.h"
 #include "support/settings_checks.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 #include "settings/settings_file.h"
@@ -17,7 +18,6 @@
 #include "support/linux/test_window.h"
 #include "support/med_writer.h"
 #include "support/plugin_driver.h"
-#include "support/sim_session.h"
 #include "support/sim_session.h"
 #include "support/scratch_folder.h"
 #include "support/test_files.h"
@@ -47,7 +47,6 @@ struct ConfigureHook : ::testing::Test {
     void* library = nullptr;
     std::string ini;
     test_window host;
-    char fake_thread = 0;  // stands for a decode thread's handle; never used as one
     bool real_playback = false;
     std::string user_ini;
     std::unique_ptr<user_settings_folder_guard> user_settings;
@@ -63,18 +62,35 @@ struct ConfigureHook : ::testing::Test {
         ini = scratch.file("velloq.ini");
         init_test_window(&host);
         set_current({1, 100, 0, 0});
-        playback.settings_changed.store(0);
     }
     void TearDown() override
     {
         user_settings.reset();
-        if (real_playback) sim_session_uninstall();
-        playback.thread = nullptr;
-        playback.settings_changed.store(0);
+        if (real_playback) stop_playing();
         the_plugin.instance = nullptr;
         note_library_path(nullptr);
         unload_library(library);
         set_current({1, 100, 0, 0});
+    }
+    // A file plays, its decode thread held so that a raised settings_changed stays raised.
+    void play_held()
+    {
+        std::string path = scratch.file("playing.mmd1");
+        ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {10000})));
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
+        manual.keep_pcm = false;
+        sim_session_install(sim_session_options(), manual);
+        real_playback = true;
+        ASSERT_TRUE(play_file_held(path));
+    }
+    // The thread goes on and takes what was raised for it; then the file stops.
+    void stop_playing()
+    {
+        sim_output_release_held();
+        EXPECT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+        sim_session_uninstall();
+        real_playback = false;
     }
     void configure(const user_actions& first, const user_actions& then = nullptr)
     {
@@ -100,6 +116,7 @@ TEST_F(ConfigureHook, EveryOtherEndingWritesNothingAndRaisesNothing)
     const user_actions endings[] = {press_cancel, press_escape, press_close_box,
                                     [](const headless_dialog_api*, void*) {}};
     const std::string before = "; kept\r\n[velloq]\r\nseparation=70\r\n";
+    play_held();
     for (int with_file = 0; with_file < 2; with_file++)
         for (size_t i = 0; i < sizeof endings / sizeof endings[0]; i++) {
             SCOPED_TRACE(testing::Message() << "ending " << i << (with_file ? " with a file" : " without a file"));
@@ -107,8 +124,7 @@ TEST_F(ConfigureHook, EveryOtherEndingWritesNothingAndRaisesNothing)
             if (with_file) {
                 ASSERT_TRUE(write_text_file(ini, before));
             }
-            playback.thread = (platform_thread*)&fake_thread;  // as if a file played
-            playback.settings_changed.store(0);
+            ASSERT_EQ(playback.settings_changed.load(), 0);
             set_current({0, 70, 0, 1});
             configure(change_all, endings[i]);
             EXPECT_EQ(playback.settings_changed.load(), 0);
@@ -123,25 +139,46 @@ TEST_F(ConfigureHook, EveryOtherEndingWritesNothingAndRaisesNothing)
 
 TEST_F(ConfigureHook, SettingsChangedIsRaisedOnlyWhileADecodeThreadExists)
 {
+    enum arrangement {
+        nothing_plays,
+        a_file_plays,
+        a_file_plays_with_a_change_pending,
+        stopped_with_a_change_pending,  // stop leaves the flag; the next play lowers it
+    };
     struct flag_case {
-        bool thread;
+        arrangement before;
         user_actions ending;
-        int32_t flag_before, flag_after;
+        int32_t flag_after;
     };
     const flag_case cases[] = {
-        {true, press_ok, 0, 1},
-        {false, press_ok, 0, 0},   // nothing plays: the flag stays as it was
-        {false, press_ok, 1, 1},
-        {true, press_cancel, 0, 0},
-        {true, press_close_box, 0, 0},
-        {true, press_ok, 1, 1},
+        {a_file_plays, press_ok, 1},
+        {nothing_plays, press_ok, 0},
+        {a_file_plays, press_cancel, 0},
+        {a_file_plays, press_close_box, 0},
+        {a_file_plays_with_a_change_pending, press_ok, 1},
+        {stopped_with_a_change_pending, press_ok, 1},  // nothing plays: the flag stays as it was
     };
+    const std::string path = scratch.file("stopped.mmd1");
+    ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {10000})));
     for (const flag_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "thread " << c.thread << ", flag before " << c.flag_before);
-        playback.thread = c.thread ? (platform_thread*)&fake_thread : nullptr;
-        playback.settings_changed.store(c.flag_before);
+        SCOPED_TRACE(testing::Message() << "arrangement " << c.before);
+        if (c.before == a_file_plays || c.before == a_file_plays_with_a_change_pending) play_held();
+        if (c.before == a_file_plays_with_a_change_pending) playback_note_settings_changed();
+        if (c.before == stopped_with_a_change_pending) {
+            // Writes refused: the thread stays in its write and never looks at the flag.
+            sim_session_install();
+            sim_output_refuse_writes(true);
+            ASSERT_EQ(play_file(path), 0);
+            ASSERT_TRUE(wait_until([] { return sim_events_count(ev_write_refused) >= 1; }, 5000));
+            playback_note_settings_changed();
+            the_plugin.stop();
+            sim_output_refuse_writes(false);
+        }
+        ASSERT_EQ(playback.settings_changed.load(), c.before >= a_file_plays_with_a_change_pending ? 1 : 0);
         configure([](const headless_dialog_api*, void*) {}, c.ending);
         EXPECT_EQ(playback.settings_changed.load(), c.flag_after);
+        if (c.before == stopped_with_a_change_pending) play_held();  // lowers the flag again
+        if (real_playback) stop_playing();
     }
     // Confirmed while nothing plays: the file is still written.
     EXPECT_TRUE(file_exists(ini));
@@ -153,7 +190,7 @@ TEST_F(ConfigureHook, ConfirmingUnchangedValuesRewritesAllFourKeysAndKeepsTheRes
         "; my settings\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\n; chosen by hand\r\nSeparation = 0100\r\n"
         "interpolation=1\r\nextra=keep me\r\n\r\n[last]\r\nq=1";
     ASSERT_TRUE(write_text_file(ini, before));
-    playback.thread = (platform_thread*)&fake_thread;
+    play_held();
     configure(press_ok);
     EXPECT_EQ(read_text_file(ini),
               "; my settings\r\n[other]\r\nseparation=5\r\n\r\n[velloq]\r\n; chosen by hand\r\nSeparation = 100\r\n"
@@ -180,14 +217,14 @@ TEST_F(ConfigureHook, AReadOnlyFileKeepsItsBytesAndTheChoiceGoesToTheUsersFile)
     const std::string before = "[velloq]\r\nplay_all=0\r\n";
     ASSERT_TRUE(write_text_file(ini, before));
     ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
-    playback.thread = (platform_thread*)&fake_thread;
+    play_held();
     configure(change_all, press_ok);
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);
     EXPECT_EQ(read_text_file(ini), before);
-    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"in_velloq.so", "user", "velloq.ini"}));
+    EXPECT_EQ(folder_entries(scratch.path), (std::vector<std::string>{"in_velloq.so", "playing.mmd1", "user", "velloq.ini"}));
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=2\r\nseparation=0\r\namiga_filter=1\r\nplay_all=1\r\n");
-    playback.thread = nullptr;
+    stop_playing();
     set_current({1, 100, 0, 0});
     the_plugin.init();
     expect_current({2, 0, 1, 1});
@@ -198,7 +235,7 @@ TEST_F(ConfigureHook, WithoutAPathTheChoiceStillHoldsAndIsAnnounced)
 {
     the_plugin.instance = nullptr;
     note_library_path(nullptr);
-    playback.thread = (platform_thread*)&fake_thread;
+    play_held();
     configure(change_all, press_ok);
     expect_current({2, 0, 1, 1});
     EXPECT_EQ(playback.settings_changed.load(), 1);

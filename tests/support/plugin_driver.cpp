@@ -53,3 +53,13 @@ bool wait_for_flushes(int count, int timeout_ms)
 {
     return wait_until([count] { return sim_events_count(ev_flush) >= count; }, timeout_ms);
 }
+
+bool play_file_held(const std::string& path)
+{
+    // No room: the thread only serves requests and asks for room, so the held query is its next
+    // call and nothing it was asked is taken until the release.
+    sim_output_set_room(0);
+    if (play_file(path) != 0 || !wait_for_idle_pass()) return false;
+    sim_output_hold_next(ev_can_write);
+    return wait_until([] { return sim_output_call_is_held(); }, 5000);
+}

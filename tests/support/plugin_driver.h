@@ -12,6 +12,10 @@
 std::u16string to_u16(const std::string& path);
 int play_file(const std::string& path);  // the play hook with that path, the current entry
 int posted(int64_t message);             // messages of that kind posted so far
+// Plays the file (a session installed) with its decode thread held in a room query: what is
+// asked of the playing file (a song, a settings change) then stays pending where the test can
+// see it. sim_output_release_held() lets the thread go on; release it before stopping.
+bool play_file_held(const std::string& path);
 // Asks for a song of the file at path as the info box does: true when path is the file that
 // plays and the decode thread will take the request.
 bool request_song(const std::string& path, int32_t song);
