@@ -12,6 +12,7 @@
 #include "base/plugin_record.h"
 #include "support/settings_checks.h"
 #include "module/module_loader.h"
+#include "playback/now_playing.h"
 #include "playback/play_stop.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
@@ -74,54 +75,48 @@ std::u16string expected_text(const std::u16string& title, const module_facts& f,
            number(f.samples) + u"\r\nSongs: " + number(f.songs) + u"\r\nLength: " + length + u"\r\n\r\n" + comment;
 }
 
-// A fake playing file: the playback_state as play leaves it, without a thread.
-void start_fake_playing(const std::string& path, int current_song)
-{
-    xmp_context context = xmp_create_context();
-    player_settings settings = {1, 100, 0, 0};
-    std::u16string wide = utf16_path(path);
-    EXPECT_EQ(load_module(context, wide.c_str(), &settings, 1), load_ok);
-    EXPECT_EQ(build_module_summary(context, &playback.summary), 0);
-    xmp_free_context(context);
-    static char not_a_context;
-    playback.context = (xmp_context)&not_a_context;  // never used as a context
-    memset(playback.path, 0, sizeof playback.path);
-    memcpy(playback.path, wide.c_str(), wide.size() * sizeof(char16_t));
-    playback.current_song.store(current_song);
-}
-
-void end_fake_playing(void)
-{
-    free_module_summary(&playback.summary);
-    memset(&playback.summary, 0, sizeof playback.summary);
-    playback.context = nullptr;
-    playback.path[0] = 0;
-    playback.current_song.store(0);
-}
-
 struct InfoBox : ::testing::Test {
     scratch_folder scratch;
     test_window host;
-    bool faking = false;
     bool real_playback = false;
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
         init_test_window(&host);
         set_current({1, 100, 0, 0});
-        playback.song_request.store(-1);
     }
     void TearDown() override
     {
-        if (faking) end_fake_playing();
-        if (real_playback) sim_session_uninstall();
+        if (real_playback) stop_playing();
         set_current({1, 100, 0, 0});
-        playback.song_request.store(-1);
     }
-    void fake_playing(const std::string& path, int current_song)
+    // The file plays at that song, its decode thread then held so that a song requested of it
+    // stays pending where the test can read it.
+    void play_held_at(const std::string& path, int32_t song)
     {
-        start_fake_playing(path, current_song);
-        faking = true;
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
+        manual.keep_pcm = false;
+        sim_session_install(sim_session_options(), manual);
+        real_playback = true;
+        ASSERT_TRUE(play_file_held(path));
+        if (song == 0) return;
+        ASSERT_TRUE(request_song(path, song));
+        sim_output_release_held();
+        ASSERT_TRUE(wait_until([song] { return playing_song() == song; }, 5000));
+        sim_output_hold_next(ev_can_write);
+        ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+    }
+    void stop_playing()
+    {
+        sim_output_release_held();
+        sim_session_uninstall();
+        real_playback = false;
+    }
+    static int32_t playing_song()
+    {
+        now_playing view;
+        return playback_now_playing(nullptr, &view, nullptr, 0) ? view.song : -1;
     }
     std::string module(const std::string& name, const med_module_design& design)
     {
@@ -180,7 +175,9 @@ TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
     std::string path = module("five.mmd1", med_design_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 61000}));
     module_facts facts = facts_of(path);
     ASSERT_EQ(facts.songs, 5);
-    playback.song_request.store(7);
+    // Another file plays: a request meant for it would show.
+    std::string playing = module("playing.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000}));
+    play_held_at(playing, 0);
     EXPECT_EQ(show(utf16_path(path), [](const headless_dialog_api* api, void* dialog) {
                   api->click(dialog, info_id_play);  // disabled: nothing happens
                   EXPECT_FALSE(api->is_ended(dialog));
@@ -189,7 +186,7 @@ TEST_F(InfoBox, SeveralSongsOfAFileThatIsNotPlaying)
                   api->escape(dialog);
               }),
               1);
-    EXPECT_EQ(playback.song_request.load(), 7);
+    EXPECT_EQ(playback.song_request.load(), -1);
     const dialog_view& view = only_dialog();
     ASSERT_EQ(view.controls.size(), 5u);
     EXPECT_EQ(view.controls[0].text, expected_text(u"Writer Test (1/5)", facts, u"2:05", u""));
@@ -231,7 +228,6 @@ TEST_F(InfoBox, EveryWayOfClosingEndsTheBoxAndRequestsNothing)
         [](const headless_dialog_api* api, void* d) { api->send(d, 0x0111, vq_idcancel | (5u << 16), 0); },
     };
     for (const auto& ending : endings) {
-        playback.song_request.store(-1);
         host.dialogs_seen.clear();
         bool ended_by_it = false;
         EXPECT_EQ(show(utf16_path(path),
@@ -350,14 +346,13 @@ TEST_F(InfoBox, ThePlayingFileIsDescribedWithoutLoadingAndItsSongCanBeChosen)
 {
     std::string path = module("five.mmd3", med_design_with_song_lengths(med_format_mmd3, {1000, 2000, 3000, 4000, 5000}));
     module_facts facts = facts_of(path);
-    fake_playing(path, 3);
     // The empty path and the path in other letter case both mean the playing file.
     std::u16string upper = utf16_path(path);
     for (char16_t& c : upper)
         if (c >= u'a' && c <= u'z') c = (char16_t)(c - u'a' + u'A');
     for (const std::u16string& asked : {std::u16string(), upper}) {
         host.dialogs_seen.clear();
-        playback.song_request.store(-1);
+        play_held_at(path, 3);
         intptr_t song_request_after_play = -2;
         EXPECT_EQ(show(asked,
                        [&](const headless_dialog_api* api, void* dialog) {
@@ -376,6 +371,7 @@ TEST_F(InfoBox, ThePlayingFileIsDescribedWithoutLoadingAndItsSongCanBeChosen)
         EXPECT_EQ(view.controls[2].items.size(), 5u);
         EXPECT_TRUE(view.controls[3].enabled);
         EXPECT_EQ(view.controls[3].style, 0x50010000u);
+        stop_playing();
     }
     EXPECT_TRUE(host.message_boxes.empty());
 }
@@ -383,8 +379,7 @@ TEST_F(InfoBox, ThePlayingFileIsDescribedWithoutLoadingAndItsSongCanBeChosen)
 TEST_F(InfoBox, PlayWithoutASelectionRequestsNothingButCloses)
 {
     std::string path = module("two.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000}));
-    fake_playing(path, 0);
-    playback.song_request.store(-1);
+    play_held_at(path, 0);
     bool ended = false;
     show(u"", [&](const headless_dialog_api* api, void* dialog) {
         api->send(api->item(dialog, info_id_song_list), vq_cb_setcursel, (uintptr_t)-1, 0);
@@ -395,15 +390,15 @@ TEST_F(InfoBox, PlayWithoutASelectionRequestsNothingButCloses)
     EXPECT_EQ(playback.song_request.load(), -1);
 }
 
-TEST_F(InfoBox, AnOutOfRangeCurrentSongShowsTheFirstSong)
+TEST_F(InfoBox, TheLastSongPlayingIsShownAsTheLast)
 {
     std::string path = module("two.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000}));
-    fake_playing(path, 9);
+    play_held_at(path, 1);
     show(u"");
     const dialog_view& view = only_dialog();
     ASSERT_EQ(view.controls.size(), 5u);
-    EXPECT_EQ(view.controls[2].selection, 0);
-    EXPECT_NE(view.controls[0].text.find(u"Title: Writer Test (1/2)\r\n"), std::u16string::npos);
+    EXPECT_EQ(view.controls[2].selection, 1);
+    EXPECT_NE(view.controls[0].text.find(u"Title: Writer Test (2/2)\r\n"), std::u16string::npos);
 }
 
 TEST_F(InfoBox, AnotherFileWhileOnePlaysIsLoadedOnItsOwn)
@@ -412,7 +407,7 @@ TEST_F(InfoBox, AnotherFileWhileOnePlaysIsLoadedOnItsOwn)
     med_module_design other_design = med_design_with_song_lengths(med_format_mmd0, {7000});
     other_design.name = "Other";
     std::string other = module("other.mmd0", other_design);
-    fake_playing(playing_path, 1);
+    play_held_at(playing_path, 1);
     show(utf16_path(other));
     const dialog_view& view = only_dialog();
     ASSERT_EQ(view.controls.size(), 2u);
@@ -428,8 +423,8 @@ TEST_F(InfoBox, ChoosingASongOfTheRealPlaybackSwitchesToIt)
     sim_session_install(sim_session_options(), manual);
     real_playback = true;
     ASSERT_EQ(play_file(path), 0);
-    playback.song_request.exchange(3);
-    ASSERT_TRUE(wait_until([] { return playback.current_song.load() == 3; }, 5000));
+    ASSERT_TRUE(request_song(path, 3));
+    ASSERT_TRUE(wait_until([] { return playing_song() == 3; }, 5000));
     show(u"", [](const headless_dialog_api* api, void* dialog) {
         api->pick(dialog, info_id_song_list, 1);
         api->click(dialog, info_id_play);
@@ -439,7 +434,7 @@ TEST_F(InfoBox, ChoosingASongOfTheRealPlaybackSwitchesToIt)
     EXPECT_NE(view.controls[0].text.find(u"Title: Writer Test (4/5)\r\n"), std::u16string::npos);
     EXPECT_EQ(view.controls[2].selection, 3);
     EXPECT_TRUE(view.controls[3].enabled);
-    EXPECT_TRUE(wait_until([] { return playback.current_song.load() == 1; }, 5000));
+    EXPECT_TRUE(wait_until([] { return playing_song() == 1; }, 5000));
 }
 
 // The box is modal but the player runs on behind it: when it has moved on to another file by
@@ -448,22 +443,22 @@ TEST_F(InfoBox, PlayThisSongReachesOnlyTheFileTheBoxShows)
 {
     std::string shown = module("shown.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000}));
     std::string next = module("next.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000}));
-    fake_playing(shown, 0);
+    play_held_at(shown, 0);
     show(u"", [&](const headless_dialog_api* api, void* dialog) {
-        end_fake_playing();
-        start_fake_playing(next, 0);
+        stop_playing();
+        play_held_at(next, 0);
         api->pick(dialog, info_id_song_list, 2);
         api->click(dialog, info_id_play);
     });
     EXPECT_EQ(playback.song_request.load(), -1) << "the file playing now is not the one the box showed";
 
+    EXPECT_EQ(playing_song(), 0);
     show(u"", [&](const headless_dialog_api* api, void* dialog) {
-        end_fake_playing();
+        stop_playing();
         api->pick(dialog, info_id_song_list, 2);
         api->click(dialog, info_id_play);
     });
     EXPECT_EQ(playback.song_request.load(), -1) << "nothing plays any more";
-    faking = false;
 }
 
 TEST_F(InfoBox, AboutNamesTheVersionOfLibxmpInside)
