@@ -16,13 +16,16 @@
 #include "support/settings_checks.h"
 #include "base/plugin_record.h"
 #include "module/module_loader.h"
+#include "playback/now_playing.h"
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 #include "settings/settings_file.h"
 #include "support/library_handle.h"
 #include "support/med_writer.h"
+#include "support/plugin_driver.h"
 #include "support/protracker_writer.h"
 #include "support/scratch_folder.h"
+#include "support/sim_session.h"
 #include "support/test_files.h"
 #include "ui/dialog_shell.h"
 #include "ui/info_box.h"
@@ -132,8 +135,7 @@ struct UiDialogs : ::testing::Test {
     scratch_folder scratch;
     void* library = nullptr;
     std::string ini;
-    char fake_thread = 0;  // stands for a decode thread's handle; never used as one
-    bool faking = false;
+    bool real_playback = false;
     void SetUp() override
     {
         ASSERT_FALSE(scratch.path.empty());
@@ -144,21 +146,10 @@ struct UiDialogs : ::testing::Test {
         set_dialog_instance(library);
         ini = scratch.file("velloq.ini");
         set_current({1, 100, 0, 0});
-        playback.settings_changed.store(0);
-        playback.song_request.store(-1);
     }
     void TearDown() override
     {
-        if (faking) {
-            free_module_summary(&playback.summary);
-            memset(&playback.summary, 0, sizeof playback.summary);
-            playback.context = nullptr;
-            playback.path[0] = 0;
-            playback.current_song.store(0);
-        }
-        playback.thread = nullptr;
-        playback.settings_changed.store(0);
-        playback.song_request.store(-1);
+        if (real_playback) stop_playing();
         the_plugin.instance = nullptr;
         note_library_path(nullptr);
         set_dialog_instance(nullptr);
@@ -179,21 +170,35 @@ struct UiDialogs : ::testing::Test {
         EXPECT_TRUE(write_med_file(path, design));
         return path;
     }
-    // The playback_state as play leaves it for this file, without a thread.
-    void fake_playing(const std::string& path, int current_song)
+    // The file plays at that song, its decode thread then held so that what is asked of it (a
+    // song, a settings change) stays pending where the test can read it.
+    void play_held_at(const std::string& path, int32_t song)
     {
-        xmp_context context = xmp_create_context();
-        player_settings settings = {1, 100, 0, 0};
-        std::u16string path16 = utf16_path(path);
-        ASSERT_EQ(load_module(context, path16.c_str(), &settings, 1), load_ok);
-        ASSERT_EQ(build_module_summary(context, &playback.summary), 0);
-        xmp_free_context(context);
-        static char not_a_context;
-        playback.context = (xmp_context)&not_a_context;
-        memset(playback.path, 0, sizeof playback.path);
-        memcpy(playback.path, path16.c_str(), path16.size() * sizeof(char16_t));
-        playback.current_song.store(current_song);
-        faking = true;
+        sim_output_options manual;
+        manual.clock = sim_clock_manual;
+        manual.keep_pcm = false;
+        sim_session_install(sim_session_options(), manual);
+        real_playback = true;
+        ASSERT_TRUE(play_file_held(path));
+        if (song == 0) return;
+        ASSERT_TRUE(request_song(path, song));
+        sim_output_release_held();
+        ASSERT_TRUE(wait_until(
+            [song] {
+                now_playing view;
+                return playback_now_playing(nullptr, &view, nullptr, 0) && view.song == song;
+            },
+            5000));
+        sim_output_hold_next(ev_can_write);
+        ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+    }
+    // The thread goes on and takes what was raised for it; then the file stops.
+    void stop_playing()
+    {
+        sim_output_release_held();
+        EXPECT_TRUE(wait_until([] { return playback.settings_changed.load() == 0; }, 5000));
+        sim_session_uninstall();
+        real_playback = false;
     }
 };
 
@@ -254,11 +259,12 @@ TEST_F(UiDialogs, OnlyOkStoresWritesAndAnnounces)
         {"Cancel", press_cancel, false}, {"Escape", press_escape, false}, {"close box", close_box, false},
         {"Enter", press_enter, true},    {"OK", press_ok, true},
     };
+    std::string playing = module("playing.mmd1", med_design_with_song_lengths(med_format_mmd1, {10000}));
     for (const ending_case& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW((const wchar_t*)utf16_path(ini).c_str());
-        playback.thread = (platform_thread*)&fake_thread;
-        playback.settings_changed.store(0);
+        play_held_at(playing, 0);
+        ASSERT_EQ(playback.settings_changed.load(), 0);
         set_current({0, 70, 0, 0});
         drive d = configure(both(change_all, c.end));
         ASSERT_TRUE(d.found);
@@ -273,10 +279,10 @@ TEST_F(UiDialogs, OnlyOkStoresWritesAndAnnounces)
             EXPECT_EQ(playback.settings_changed.load(), 0);
             EXPECT_FALSE(file_exists(ini));
         }
+        stop_playing();
     }
     // Confirmed while nothing plays: written, nothing announced.
-    playback.thread = nullptr;
-    playback.settings_changed.store(0);
+    ASSERT_EQ(playback.settings_changed.load(), 0);
     drive d = configure(press_ok);
     ASSERT_TRUE(d.found);
     EXPECT_EQ(playback.settings_changed.load(), 0);
@@ -323,7 +329,7 @@ TEST_F(UiDialogs, DialogResultsAreWhatEndDialogWasGiven)
 TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
 {
     std::string path = module("five.mmd1", med_design_with_song_lengths(med_format_mmd1, {125000, 2000, 3000, 4000, 5000}));
-    fake_playing(path, 3);
+    play_held_at(path, 3);
     drive d = info_box(u"", [](HWND dialog) {
         pick_item(dialog, info_id_song_list, 1);
         click_button(dialog, info_id_play);
@@ -360,13 +366,14 @@ TEST_F(UiDialogs, InfoBoxOfAPlayingFileWithFiveSongs)
 TEST_F(UiDialogs, InfoBoxOfAFileThatIsNotPlaying)
 {
     std::string path = module("two.mmd0", med_design_with_song_lengths(med_format_mmd0, {1000, 2000}));
-    playback.song_request.store(7);
+    // Another file plays: a request meant for it would show.
+    play_held_at(module("playing.mmd1", med_design_with_song_lengths(med_format_mmd1, {1000, 2000, 3000})), 0);
     const std::function<void(HWND)> endings[] = {press_escape, press_enter, close_box, press_cancel};
     for (const auto& end : endings) {
         drive d = info_box(utf16_path(path), both([](HWND dialog) { click_button(dialog, info_id_play); }, end));
         ASSERT_TRUE(d.found);
         EXPECT_FALSE(d.left_open);
-        EXPECT_EQ(playback.song_request.load(), 7);
+        EXPECT_EQ(playback.song_request.load(), -1);
         ASSERT_EQ(d.seen.controls.size(), 5u);
         EXPECT_EQ(d.seen.controls[2].selection, 0);
         EXPECT_FALSE(d.seen.controls[3].enabled);
