@@ -1,3 +1,5 @@
+// The converter and its stand-in output, following Src/Winamp/OutputPluginAudioStream.cpp
+// (see sim_converter.h for each behaviour).
 #include "sim_converter.h"
 
 #include <string.h>

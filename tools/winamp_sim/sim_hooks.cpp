@@ -1,3 +1,5 @@
+// The player's visualisation, DSP, equaliser and set-info hooks, following Src/Winamp/In.cpp
+// (visualisation state: Src/Winamp/SA.cpp, Src/Winamp/VIS.cpp; see sim_hooks.h).
 #include "sim_hooks.h"
 
 #include <stdio.h>
@@ -36,7 +38,7 @@ std::atomic<bool> visualisation_started{false};
 
 void VQ_HOOK vis_init(int latency_ms, int rate)
 {
-    // SA.cpp, VIS.cpp: sa_init and vsa_init enter critical sections made when the
+    // Src/Winamp/SA.cpp, Src/Winamp/VIS.cpp: sa_init and vsa_init enter critical sections made when the
     // visualisation starts.
     if (!visualisation_started.load()) fail("SAVSAInit called before the visualisation started (slot 25)");
     sim_events_record(ev_vis_init, latency_ms, rate);

@@ -1,11 +1,13 @@
-// The simulated player's hooks for the plug-in: visualisation (slots 25-27, 30, 33), the four
-// visualisation slots a plug-in of this kind never calls (28, 29, 31, 32: they end the program
-// with a message), DSP (34, 35) with the player's equaliser, and set-info (37).
+// The simulated player's hooks for the plug-in, as Src/Winamp/In.cpp hands them to an input
+// plug-in: visualisation (slots 25-27, 30, 33), the four visualisation slots a plug-in of this
+// kind never calls (28, 29, 31, 32: they end the program with a message), DSP (34, 35) with the
+// player's equaliser, and set-info (37).
 //
-// As in the player, set-info sizes the equaliser's state by the channel count it is given (one
-// record per channel, on the heap), and the DSP call runs the equaliser over the channels it is
-// given: more channels than set-info announced is a heap overrun in the player, and here a
-// loud failure. The DSP-active hook answers 1 for a DSP effect, 2 for the equaliser alone.
+// As in Src/Winamp/In.cpp, set-info sizes the equaliser's state by the channel count it is
+// given (one record per channel, on the heap), and the DSP call runs the equaliser over the
+// channels it is given: more channels than set-info announced is a heap overrun in the player,
+// and here a loud failure. The DSP-active hook answers 1 for a DSP effect, 2 for the equaliser
+// alone.
 #pragma once
 #include "sim_record.h"
 
@@ -46,8 +48,9 @@ void sim_hooks_reset(const sim_hook_options& options = sim_hook_options());
 void sim_hooks_fill(sim_in_module* record);
 void sim_hooks_fill_set_info(sim_in_module* record);
 void sim_hooks_read_stats(sim_hook_stats* out);
-// Whether the player's visualisation has started (main.cpp starts it after in_init). Before,
-// the visualisation's start and end (slots 25, 26) fail loudly: the player's own enter a
-// critical section that was never made and hang for good. Not started until the player
+// Whether the player's visualisation has started (Src/Winamp/main.cpp starts it after
+// in_init). Before, the visualisation's start and end (slots 25, 26) fail loudly: the player's
+// own (Src/Winamp/SA.cpp, Src/Winamp/VIS.cpp) enter a critical section that was never made
+// and hang for good. Not started until the player
 // starts; a reset leaves it as it is.
 void sim_hooks_start_visualisation(bool started);
