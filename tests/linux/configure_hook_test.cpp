@@ -77,12 +77,8 @@ struct ConfigureHook : ::testing::Test {
     {
         std::string path = scratch.file("playing.mmd1");
         ASSERT_TRUE(write_med_file(path, med_design_with_song_lengths(med_format_mmd1, {10000})));
-        sim_output_options manual;
-        manual.clock = sim_clock_manual;
-        manual.keep_pcm = false;
-        sim_session_install(sim_session_options(), manual);
         real_playback = true;
-        ASSERT_TRUE(play_file_held(path));
+        ASSERT_TRUE(play_held_at(path, 0));
     }
     // The thread goes on and takes what was raised for it; then the file stops.
     void stop_playing()

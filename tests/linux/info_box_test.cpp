@@ -94,18 +94,8 @@ struct InfoBox : ::testing::Test {
     // stays pending where the test can read it.
     void play_held_at(const std::string& path, int32_t song)
     {
-        sim_output_options manual;
-        manual.clock = sim_clock_manual;
-        manual.keep_pcm = false;
-        sim_session_install(sim_session_options(), manual);
         real_playback = true;
-        ASSERT_TRUE(play_file_held(path));
-        if (song == 0) return;
-        ASSERT_TRUE(request_song(path, song));
-        sim_output_release_held();
-        ASSERT_TRUE(wait_until([song] { return playing_song() == song; }, 5000));
-        sim_output_hold_next(ev_can_write);
-        ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+        ASSERT_TRUE(::play_held_at(path, song));
     }
     void stop_playing()
     {

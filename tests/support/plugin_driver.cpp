@@ -63,3 +63,24 @@ bool play_file_held(const std::string& path)
     sim_output_hold_next(ev_can_write);
     return wait_until([] { return sim_output_call_is_held(); }, 5000);
 }
+
+bool play_held_at(const std::string& path, int32_t song)
+{
+    sim_output_options manual;
+    manual.clock = sim_clock_manual;
+    manual.keep_pcm = false;
+    sim_session_install(sim_session_options(), manual);
+    if (!play_file_held(path)) return false;
+    if (song == 0) return true;
+    if (!request_song(path, song)) return false;
+    sim_output_release_held();
+    bool moved = wait_until(
+        [song] {
+            now_playing view;
+            return playback_now_playing(nullptr, &view, nullptr, 0) && view.song == song;
+        },
+        5000);
+    if (!moved) return false;
+    sim_output_hold_next(ev_can_write);
+    return wait_until([] { return sim_output_call_is_held(); }, 5000);
+}

@@ -16,6 +16,10 @@ int posted(int64_t message);             // messages of that kind posted so far
 // asked of the playing file (a song, a settings change) then stays pending where the test can
 // see it. sim_output_release_held() lets the thread go on; release it before stopping.
 bool play_file_held(const std::string& path);
+// Installs a session whose output runs on a manual clock and keeps no audio, plays the file
+// held (play_file_held) and, for a song above 0, has it move to that song first: the file
+// then plays at that song, held again.
+bool play_held_at(const std::string& path, int32_t song);
 // Asks for a song of the file at path as the info box does: true when path is the file that
 // plays and the decode thread will take the request.
 bool request_song(const std::string& path, int32_t song);

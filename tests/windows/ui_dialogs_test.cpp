@@ -174,23 +174,8 @@ struct UiDialogs : ::testing::Test {
     // song, a settings change) stays pending where the test can read it.
     void play_held_at(const std::string& path, int32_t song)
     {
-        sim_output_options manual;
-        manual.clock = sim_clock_manual;
-        manual.keep_pcm = false;
-        sim_session_install(sim_session_options(), manual);
         real_playback = true;
-        ASSERT_TRUE(play_file_held(path));
-        if (song == 0) return;
-        ASSERT_TRUE(request_song(path, song));
-        sim_output_release_held();
-        ASSERT_TRUE(wait_until(
-            [song] {
-                now_playing view;
-                return playback_now_playing(nullptr, &view, nullptr, 0) && view.song == song;
-            },
-            5000));
-        sim_output_hold_next(ev_can_write);
-        ASSERT_TRUE(wait_until([] { return sim_output_call_is_held(); }, 5000));
+        ASSERT_TRUE(::play_held_at(path, song));
     }
     // The thread goes on and takes what was raised for it; then the file stops.
     void stop_playing()
