@@ -21,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static unsigned inputs = 0;
     med_mix_info from_memory;
-    int probed = -1;
+    load_result probed = load_not_med;  // what an empty file gives
     FILE* stream = size ? fmemopen((void*)data, size, "rb") : nullptr;
     if (stream) {
         probed = probe_med_mix_stream(stream, &from_memory);
         fclose(stream);
-    } else {
-        probe_med_mix_stream(nullptr, &from_memory);
+    } else if (probe_med_mix_stream(nullptr, &from_memory) != load_not_opened) {
+        abort();
     }
-    if (probed != (size >= 52 ? 0 : -1)) abort();
+    if (probed != (size >= 52 ? load_ok : load_not_med)) abort();
     check_mix(from_memory);
 
     if (inputs++ % 64 != 0) return 0;

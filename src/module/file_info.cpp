@@ -14,22 +14,13 @@
 
 enum { name_units = 64 };
 
-const char16_t* path_file_part(const char16_t* path)
-{
-    if (!path) return u"";
-    const char16_t* part = path;
-    for (const char16_t* p = path; *p; p++)
-        if (platform_is_path_separator(*p)) part = p + 1;
-    return part;
-}
-
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all)
 {
     if (!destination || capacity < 1) return;
     destination[0] = 0;
     if (!summary) {
-        if (path) text16_format(destination, capacity, u"%s", path_file_part(path));
+        if (path) text16_format(destination, capacity, u"%s", platform_file_part(path));
         destination[capacity - 1] = 0;
         return;
     }
@@ -46,7 +37,7 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
 
     if (blank) {
         // No usable name: the file speaks for itself, without a song number.
-        text16_format(destination, capacity, u"%s", path_file_part(path));
+        text16_format(destination, capacity, u"%s", platform_file_part(path));
     } else if (play_all || summary->song_count <= 1) {
         text16_format(destination, capacity, u"%s", name);
     } else {
@@ -83,17 +74,18 @@ int32_t first_song_length_ms(xmp_context context, module_summary* summary, int32
     return length;
 }
 
-int summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms)
+load_result summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms)
 {
     if (length_ms) *length_ms = -1;
-    if (!path || !path[0] || !summary) return -1;
+    if (!path || !path[0] || !summary) return load_not_opened;
     player_settings settings = copy_current_settings();
     xmp_context context = xmp_create_context();
-    if (!context) return -1;
-    int loaded = load_module(context, path, &settings, 1) == load_ok && build_module_summary(context, summary) == 0;
-    if (loaded && length_ms) *length_ms = first_song_length_ms(context, summary, play_all);
+    if (!context) return load_not_opened;
+    load_result result = load_module(context, path, &settings, 1);
+    if (result == load_ok) result = build_module_summary(context, summary);
+    if (result == load_ok && length_ms) *length_ms = first_song_length_ms(context, summary, play_all);
     xmp_free_context(context);  // also releases the module
-    return loaded ? 0 : -1;
+    return result;
 }
 
 void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,

@@ -1,5 +1,6 @@
 // Titles and lengths as the player's playlist shows them.
 #pragma once
+#include "module/load_result.h"
 #include <stdint.h>
 #include <xmp.h>
 
@@ -10,9 +11,6 @@ struct module_summary;
 // has no length).
 void describe_module_file(const char16_t* path, char16_t* title, int32_t title_capacity, int32_t* length_ms,
                           int32_t play_all);
-// The part of a path after its last separator (the system's: a backslash separates only on
-// Windows); the path itself without one, an empty text for null.
-const char16_t* path_file_part(const char16_t* path);
 void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
                   const module_summary* summary, int32_t song, int32_t play_all);
 
@@ -20,6 +18,6 @@ void format_title(char16_t* destination, int32_t capacity, const char16_t* path,
 // from libxmp's total time (then stored as the first song's duration); 0 or less when unknown.
 int32_t first_song_length_ms(xmp_context context, module_summary* summary, int32_t play_all);
 // Loads path for information only, with the current settings, into a context of its own and
-// fills summary (the caller frees it): 0 then, -1 when it is no module that loads. With
-// length_ms, also the first song's length (-1 when it does not load, 0 or less unknown).
-int summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms);
+// fills summary (the caller frees it) when the load gives load_ok. With length_ms, also the
+// first song's length (-1 when it does not load, 0 or less unknown).
+load_result summarize_file(const char16_t* path, module_summary* summary, int32_t play_all, int32_t* length_ms);

@@ -18,9 +18,9 @@ enum {
     name_kept = instrument_file_name_capacity - 1,
 };
 
-int instrument_file_name(const unsigned char* stored, int length, char out[instrument_file_name_capacity])
+bool instrument_file_name(const unsigned char* stored, int length, char out[instrument_file_name_capacity])
 {
-    if (!stored || !out) return -1;
+    if (!stored || !out) return false;
     char name[instrument_file_name_capacity];
     int n = 0;
     for (; n < length && n < name_kept && stored[n]; n++)
@@ -29,13 +29,13 @@ int instrument_file_name(const unsigned char* stored, int length, char out[instr
     name[n] = 0;
     if (n == 0 || strcmp(name, ".") == 0 || strstr(name, "..") || name[0] == '\\' || name[0] == '/' ||
         name[0] == ':')
-        return -1;
+        return false;
     int colon_taken = 0;
     for (int i = 0; i < n; i++) {
         char c = name[i];
         if (c == ':' && i > 0 && !colon_taken) {
             // "ST-01:sample" names a folder; a colon at the end or before a separator a root.
-            if (!name[i + 1] || name[i + 1] == '/' || name[i + 1] == '\\') return -1;
+            if (!name[i + 1] || name[i + 1] == '/' || name[i + 1] == '\\') return false;
             colon_taken = 1;
             c = '/';
         } else if (c == '\\') {
@@ -44,63 +44,63 @@ int instrument_file_name(const unsigned char* stored, int length, char out[instr
         out[i] = c;
     }
     out[n] = 0;
-    return 0;
+    return true;
 }
 
-static int names_special(const char16_t* folder, const unsigned char* stored, int length)
+static bool names_special(const char16_t* folder, const unsigned char* stored, int length)
 {
     char name[instrument_file_name_capacity];
-    return instrument_file_name(stored, length, name) == 0 && platform_names_special_file(folder, name);
+    return instrument_file_name(stored, length, name) && platform_names_special_file(folder, name);
 }
 
-static int read_byte(FILE* file, unsigned char* byte)
+static bool read_byte(FILE* file, unsigned char* byte)
 {
     int c = fgetc(file);
-    if (c == EOF) return -1;
+    if (c == EOF) return false;
     *byte = (unsigned char)c;
-    return 0;
+    return true;
 }
 
 // MED 1.12: a 40-byte slot for the absent instrument 0, then 31 names of 40 bytes.
-static int med2_names_special(FILE* file, const char16_t* folder)
+static bool med2_names_special(FILE* file, const char16_t* folder)
 {
     unsigned char stored[med2_name_bytes];
-    if (fread(stored, 1, med2_name_bytes, file) != med2_name_bytes) return 0;
+    if (fread(stored, 1, med2_name_bytes, file) != med2_name_bytes) return false;
     for (int i = 0; i < med2_instruments; i++) {
-        if (fread(stored, 1, med2_name_bytes, file) != med2_name_bytes) return 0;
-        if (names_special(folder, stored, med2_name_bytes)) return 1;
+        if (fread(stored, 1, med2_name_bytes, file) != med2_name_bytes) return false;
+        if (names_special(folder, stored, med2_name_bytes)) return true;
     }
-    return 0;
+    return false;
 }
 
 // MED 2.00: 32 names, each up to its 0 byte or 40 bytes.
-static int med3_names_special(FILE* file, const char16_t* folder)
+static bool med3_names_special(FILE* file, const char16_t* folder)
 {
     for (int i = 0; i < med3_instruments; i++) {
         unsigned char stored[med2_name_bytes];
         int n = 0;
         while (n < med2_name_bytes) {
-            if (read_byte(file, &stored[n]) != 0) return 0;
+            if (!read_byte(file, &stored[n])) return false;
             if (stored[n++] == 0) break;
         }
-        if (names_special(folder, stored, n)) return 1;
+        if (names_special(folder, stored, n)) return true;
     }
-    return 0;
+    return false;
 }
 
 // MED 2.10: a byte whose set bits say which mask bytes follow; the mask's set bits, from the
 // top, the instruments present. Each holds flags, a counted name, and the fields whose flag
 // bits are clear.
-static int med4_names_special(FILE* file, const char16_t* folder)
+static bool med4_names_special(FILE* file, const char16_t* folder)
 {
     unsigned char present = 0;
-    if (read_byte(file, &present) != 0) return 0;
+    if (!read_byte(file, &present)) return false;
     uint64_t mask = 0;
     int mask_bytes = 0;
     for (int i = 0; present != 0 && i < 8; i++, present = (unsigned char)(present << 1)) {
         if (!(present & 0x80)) continue;
         unsigned char byte = 0;
-        if (read_byte(file, &byte) != 0) return 0;
+        if (!read_byte(file, &byte)) return false;
         mask = mask << 8 | byte;
         mask_bytes++;
     }
@@ -109,24 +109,24 @@ static int med4_names_special(FILE* file, const char16_t* folder)
         if (!(mask & 0x8000000000000000ull)) continue;
         unsigned char flags = 0, length = 0;
         unsigned char stored[stored_name_max];
-        if (read_byte(file, &flags) != 0 || read_byte(file, &length) != 0) return 0;
-        if (fread(stored, 1, length, file) != length) return 0;
-        if (names_special(folder, stored, length)) return 1;
+        if (!read_byte(file, &flags) || !read_byte(file, &length)) return false;
+        if (fread(stored, 1, length, file) != length) return false;
+        if (names_special(folder, stored, length)) return true;
         int skipped = (flags & 0x01 ? 0 : 2) + (flags & 0x02 ? 0 : 2) + (flags & 0x04 ? 0 : 1) +
                       (flags & 0x08 ? 0 : 1) + (flags & 0x30 ? 0 : 1) + (flags & 0x40 ? 0 : 1);
-        if (fseek(file, skipped, SEEK_CUR) != 0) return 0;
+        if (fseek(file, skipped, SEEK_CUR) != 0) return false;
     }
-    return 0;
+    return false;
 }
 
-int names_special_instrument_file(FILE* file, const char16_t* folder)
+bool names_special_instrument_file(FILE* file, const char16_t* folder)
 {
-    if (!file || !folder) return 0;
+    if (!file || !folder) return false;
     unsigned char magic[4];
-    if (platform_seek_from_start(file, 0) != 0 || fread(magic, 1, 4, file) != 4) return 0;
-    if (memcmp(magic, "MED", 3) != 0) return 0;
+    if (platform_seek_from_start(file, 0) != 0 || fread(magic, 1, 4, file) != 4) return false;
+    if (memcmp(magic, "MED", 3) != 0) return false;
     if (magic[3] == 2) return med2_names_special(file, folder);
     if (magic[3] == 3) return med3_names_special(file, folder);
     if (magic[3] == 4) return med4_names_special(file, folder);
-    return 0;
+    return false;
 }

@@ -12,13 +12,12 @@ uint32_t read_be32(const unsigned char bytes[4])
     return ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3];
 }
 
-int is_med_magic(const unsigned char bytes[4])
+bool is_med_magic(const unsigned char bytes[4])
 {
     static const char* const mmd_magics[] = {"MMD0", "MMD1", "MMD2", "MMD3", "MMDC"};
     for (const char* magic : mmd_magics)
-        if (memcmp(bytes, magic, 4) == 0) return 1;
-    if (memcmp(bytes, "MED", 3) == 0 && bytes[3] >= 2 && bytes[3] <= 4) return 1;
-    return 0;
+        if (memcmp(bytes, magic, 4) == 0) return true;
+    return memcmp(bytes, "MED", 3) == 0 && bytes[3] >= 2 && bytes[3] <= 4;
 }
 
 static int contains_scheme_separator(const char16_t* path)
@@ -38,7 +37,7 @@ int VQ_HOOK recognize_file(const char16_t* path)
     size_t got = fread(magic, 1, 4, file);
     fclose(file);
     if (got < 4) return 0;
-    return is_med_magic(magic);
+    return is_med_magic(magic) ? 1 : 0;
 }
 
 // Reads count bytes at an absolute position; 0 when all arrived. A position summed past the
@@ -89,26 +88,26 @@ static void read_song_mix(FILE* file, med_mix_info* info, uint32_t song_at, uint
     }
 }
 
-int probe_med_mix_stream(FILE* file, med_mix_info* info)
+load_result probe_med_mix_stream(FILE* file, med_mix_info* info)
 {
-    if (!info) return -1;
+    if (!info) return load_not_opened;
     *info = med_mix_info{0, 0, 0, 0, 1, 0, 0};
-    if (!file) return -1;
+    if (!file) return load_not_opened;
     unsigned char header[52];
-    if (fread(header, 1, sizeof header, file) != sizeof header) return -1;
+    if (fread(header, 1, sizeof header, file) != sizeof header) return load_not_med;
     if (memcmp(header, "MMD2", 4) == 0 || memcmp(header, "MMD3", 4) == 0) {
         info->mmd_version = header[3] - '0';
         read_song_mix(file, info, read_be32(header + 8), read_be32(header + 32));
     }
     if (info->echo_type != 1 && info->echo_type != 2) info->echo_type = 0;
-    return 0;
+    return load_ok;
 }
 
-int probe_med_mix(const char16_t* path, med_mix_info* info)
+load_result probe_med_mix(const char16_t* path, med_mix_info* info)
 {
     // The stream reader sets the defaults and refuses a file that did not open.
     FILE* file = path ? platform_open_read(path) : nullptr;
-    int result = probe_med_mix_stream(file, info);
+    load_result result = probe_med_mix_stream(file, info);
     if (file) fclose(file);
     return result;
 }

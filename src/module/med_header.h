@@ -1,6 +1,7 @@
 // What is read straight from a MED/OctaMED file without libxmp: the claim by magic and the
 // mix settings of MMD2/MMD3 songs.
 #pragma once
+#include "module/load_result.h"
 #include <stdint.h>
 #include <stdio.h>
 #include "base/plugin_record.h"
@@ -16,9 +17,12 @@ struct med_mix_info {
 };
 
 int VQ_HOOK recognize_file(const char16_t* path);
-int is_med_magic(const unsigned char bytes[4]);
-int probe_med_mix(const char16_t* path, med_mix_info* info);
-// The probe over a stream open at its start, which the caller closes: 0, or -1 when the
-// 52-byte header is not there. probe_med_mix is this over the file it opens.
-int probe_med_mix_stream(FILE* file, med_mix_info* info);
+// Whether the first four bytes of a file are one of the MED or OctaMED magics.
+bool is_med_magic(const unsigned char bytes[4]);
+// The mix settings of the file at path (the defaults whatever the result): load_ok, load_not_opened
+// when it does not open, load_not_med when its 52-byte header is not there.
+load_result probe_med_mix(const char16_t* path, med_mix_info* info);
+// The probe over a stream open at its start, which the caller closes; probe_med_mix is this
+// over the file it opens.
+load_result probe_med_mix_stream(FILE* file, med_mix_info* info);
 uint32_t read_be32(const unsigned char bytes[4]);

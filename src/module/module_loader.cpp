@@ -17,7 +17,6 @@
 
 enum {
     directory_buffer_units = 32768,  // the longest directory the system reports, plus terminator
-    folder_max_units = 32767,
 };
 
 static thread_lock loader_lock;
@@ -37,38 +36,10 @@ void delete_loader_lock(void)
     loader_lock_exists.store(0);
 }
 
-void module_folder_of(const char16_t* path, char16_t* folder, int capacity)
+bool is_med_type(const char* text)
 {
-    if (!folder || capacity < 1) return;
-    int32_t last_separator = -1;
-    for (int32_t i = 0; path && path[i]; i++)
-        if (platform_is_path_separator(path[i])) last_separator = i;
-    if (last_separator <= 0) {
-        // No folder, or only the root of the current drive: load from where we are.
-        folder[0] = capacity > 1 ? u'.' : 0;
-        if (capacity > 1) folder[1] = 0;
-        return;
-    }
-    int32_t n = last_separator;
-    if (n > folder_max_units) n = folder_max_units;
-    if (n > capacity - 1) n = capacity - 1;
-    memcpy(folder, path, (size_t)n * sizeof(char16_t));
-    folder[n] = 0;
-    // "C:" alone names the drive's current directory, not its root (on Linux, where "C:" is a
-    // plain folder, the added separator changes nothing).
-    if (n == 2 && folder[1] == u':' && capacity > 3) {
-        folder[2] = platform_path_separator;
-        folder[3] = 0;
-    }
-}
-
-int is_med_type(const char* text)
-{
-    if (!text || !text[0]) return 0;
-    if (strncmp(text, "MED", 3) == 0) return 1;
-    if (strstr(text, "OctaMED")) return 1;
-    if (strstr(text, "Soundstudio")) return 1;
-    return 0;
+    if (!text || !text[0]) return false;
+    return strncmp(text, "MED", 3) == 0 || strstr(text, "OctaMED") || strstr(text, "Soundstudio");
 }
 
 // libxmp finds the instrument files a module names in its instrument path. Where the system
@@ -77,7 +48,10 @@ int is_med_type(const char* text)
 static load_result load_from_module_folder(xmp_context context, const char16_t* path, FILE* stream)
 {
     char16_t folder[directory_buffer_units];
-    module_folder_of(path, folder, directory_buffer_units);
+    if (platform_folder_of(path, folder, directory_buffer_units) != platform_ok) {
+        fclose(stream);
+        return load_not_opened;
+    }
     if (names_special_instrument_file(stream, folder)) {
         fclose(stream);
         return load_special_instrument;
@@ -98,7 +72,7 @@ static load_result load_from_module_folder(xmp_context context, const char16_t* 
     // Through the stream callbacks rather than xmp_load_module_from_file: the load then
     // reads what the module holds, not the whole file (module_stream.h says why).
     module_stream view;
-    int loaded = module_stream_open(&view, stream) == 0 ? module_stream_load(context, &view) : -XMP_ERROR_SYSTEM;
+    int loaded = module_stream_open(&view, stream) == load_ok ? module_stream_load(context, &view) : -XMP_ERROR_SYSTEM;
     fclose(stream);
 
     load_result result = load_ok;
@@ -153,12 +127,12 @@ load_result load_module(xmp_context context, const char16_t* path, const player_
     return result;
 }
 
-int summarize_module_info(const xmp_module_info* info, module_summary* summary)
+load_result summarize_module_info(const xmp_module_info* info, module_summary* summary)
 {
-    if (!info || !summary) return -1;
+    if (!info || !summary) return load_not_opened;
     memset(summary, 0, sizeof *summary);
     const xmp_module* mod = info->mod;
-    if (!mod || !is_med_type(mod->type)) return -1;
+    if (!mod || !is_med_type(mod->type)) return load_not_med;
 
     // Byte for byte, whatever follows a terminator: the last byte stays 0.
     memcpy(summary->name, mod->name, sizeof summary->name - 1);
@@ -190,12 +164,12 @@ int summarize_module_info(const xmp_module_info* info, module_summary* summary)
             summary->comment = copy;
         }
     }
-    return 0;
+    return load_ok;
 }
 
-int build_module_summary(xmp_context context, module_summary* summary)
+load_result build_module_summary(xmp_context context, module_summary* summary)
 {
-    if (!context || !summary) return -1;
+    if (!context || !summary) return load_not_opened;
     xmp_module_info info;
     memset(&info, 0, sizeof info);
     xmp_get_module_info(context, &info);

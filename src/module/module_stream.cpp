@@ -5,16 +5,16 @@
 
 #include "platform/platform.h"
 
-int module_stream_open(module_stream* stream, FILE* file)
+load_result module_stream_open(module_stream* stream, FILE* file)
 {
-    if (!stream || !file) return -1;
+    if (!stream || !file) return load_not_opened;
     int64_t size = platform_file_size(file);
-    if (size < 0) return -1;
+    if (size < 0) return load_unreadable;
     stream->file = file;
     stream->size = size > (int64_t)module_stream_max_bytes ? module_stream_max_bytes : (uint32_t)size;
     stream->position = 0;
     stream->file_in_step = 0;
-    return 0;
+    return load_ok;
 }
 
 static unsigned long stream_read(void* destination, unsigned long length, unsigned long count, void* raw)

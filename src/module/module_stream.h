@@ -1,6 +1,7 @@
 // Hands libxmp an open module file through its stream callbacks, so that a load costs what
 // the module holds and not what the file measures.
 #pragma once
+#include "module/load_result.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <xmp.h>
@@ -24,7 +25,8 @@ struct module_stream {
     int file_in_step;   // 1 when the file's own position is position
 };
 
-// Starts a stream over an open file (positioned anywhere); -1 when its size is unknown.
-int module_stream_open(module_stream* stream, FILE* file);
+// Starts a stream over an open file (positioned anywhere): load_ok, or load_unreadable when
+// its size is unknown.
+load_result module_stream_open(module_stream* stream, FILE* file);
 // xmp_load_module_from_callbacks over the stream; the caller closes the file afterwards.
 int module_stream_load(xmp_context context, module_stream* stream);

@@ -12,14 +12,23 @@
 #define VQ_CALLBACK
 #endif
 
+// How a call that can fail says whether it worked; what it finds goes through its last
+// parameters. A question answers bool.
+enum platform_result {
+    platform_ok,
+    platform_refused,  // the system would not: no such thing, not allowed, not that kind of file
+    platform_no_room,  // no room on the disk, in memory or in the caller's buffer
+    platform_failed,   // the system failed part way (an I/O error)
+};
+
 // ---- threads -------------------------------------------------------------------------------
 struct platform_thread;
 typedef int (*platform_thread_entry)(void* argument);
 
-// Starts a thread at once with the default stack size; null when it cannot be created.
-platform_thread* platform_thread_start(platform_thread_entry entry, void* argument);
-// Waits up to timeout_ms for the thread to end: 1 when it has ended, 0 when it still runs.
-int platform_thread_wait(platform_thread* thread, int timeout_ms);
+// Starts a thread at once with the default stack size and hands out its handle.
+platform_result platform_thread_start(platform_thread_entry entry, void* argument, platform_thread** thread);
+// Whether the thread has ended, waiting up to timeout_ms for it (a null handle has).
+bool platform_thread_ended(platform_thread* thread, int timeout_ms);
 // Releases the handle. A thread that still runs goes on running, detached.
 void platform_thread_close(platform_thread* thread);
 void platform_sleep_ms(int milliseconds);
@@ -30,6 +39,15 @@ extern const char16_t platform_path_separator;
 // 1 when the unit separates a path's folders: '/' on Linux, where a backslash is part of a
 // name; '/' and '\\' on Windows.
 int platform_is_path_separator(char16_t unit);
+// The part of a path after its last separator; the path itself without one, an empty text for
+// null.
+const char16_t* platform_file_part(const char16_t* path);
+// The folder of the file a path names, as the system reads the path, into folder (capacity
+// units, terminated): the path up to its last separator; "." (the current folder) for a path
+// without a folder or with only the root of the current drive; a drive's root as "C:\" on
+// Windows, since "C:" alone names that drive's current folder. platform_no_room, with folder
+// empty, when it does not fit.
+platform_result platform_folder_of(const char16_t* path, char16_t* folder, int capacity);
 
 // Opens a regular file (a disk file on Windows) for binary reading ("rb"); null when it
 // cannot be opened, when the path names anything else (a folder, a pipe or FIFO, a device),

@@ -8,8 +8,6 @@
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 
-static std::atomic<int32_t> sessions_alive{0};
-
 static void fill_from_playback(decode_session* session)
 {
     session->context = playback.context;
@@ -33,7 +31,6 @@ decode_session* decode_session_create(void)
     if (!session) return nullptr;
     fill_from_playback(session);
     session->holders.store(2);
-    sessions_alive.fetch_add(1);
     return session;
 }
 
@@ -41,14 +38,9 @@ void decode_session_release(decode_session* session)
 {
     if (!session) return;
     if (session->holders.fetch_sub(1) != 1) return;
-    if (session->context) {
-        xmp_end_player(session->context);
-        xmp_release_module(session->context);
-        xmp_free_context(session->context);
-    }
+    if (session->context) xmp_free_context(session->context);  // ends the player, releases the module
     echo_destroy(&session->echo);
     delete session;
-    sessions_alive.fetch_sub(1);
 }
 
 int decode_session_enter(decode_session* session)
@@ -72,9 +64,4 @@ void decode_session_detach(decode_session* session)
         if (expected == session_detached) return;
         platform_sleep_ms(1);  // a write into the playback_state is under way; it is short
     }
-}
-
-int32_t decode_sessions_alive(void)
-{
-    return sessions_alive.load();
 }

@@ -48,5 +48,3 @@ void decode_session_leave(decode_session* session);
 // Called by stop_playback after a wait that timed out: waits for a write in progress to end
 // and detaches the session for good.
 void decode_session_detach(decode_session* session);
-// Sessions made and not yet freed (for tests and leak checks).
-int32_t decode_sessions_alive(void);

@@ -5,17 +5,17 @@
 #include "base/text16.h"
 
 // Under the shown lock: the player names files without regard to ASCII case.
-static int names_playing_file(const char16_t* path)
+static bool names_playing_file(const char16_t* path)
 {
-    if (!playback.path[0]) return 0;
+    if (!playback.path[0]) return false;
     return !path || text16_equal_ignoring_ascii_case(path, playback.path);
 }
 
-int playback_now_playing(const char16_t* path, now_playing* view, char* comment, int comment_capacity)
+bool playback_now_playing(const char16_t* path, now_playing* view, char* comment, int comment_capacity)
 {
     if (comment && comment_capacity > 0) comment[0] = 0;
     playback_shown_enter();
-    int playing = names_playing_file(path);
+    bool playing = names_playing_file(path);
     if (playing && view) {
         memcpy(view->path, playback.path, sizeof view->path);
         view->summary = playback.summary;
@@ -32,17 +32,17 @@ int playback_now_playing(const char16_t* path, now_playing* view, char* comment,
     return playing;
 }
 
-int playback_is_playing_file(const char16_t* path)
+bool playback_is_playing_file(const char16_t* path)
 {
-    if (!path || !path[0]) return 0;
+    if (!path || !path[0]) return false;
     return playback_now_playing(path, nullptr, nullptr, 0);
 }
 
-int playback_stopped_entry(const char16_t* path, char16_t* title, int title_capacity, int32_t* length_ms)
+bool playback_stopped_entry(const char16_t* path, char16_t* title, int title_capacity, int32_t* length_ms)
 {
-    if (!path || !path[0]) return 0;
+    if (!path || !path[0]) return false;
     playback_shown_enter();
-    int known = !playback.path[0] && playback.last_path[0] && text16_equal_ignoring_ascii_case(path, playback.last_path);
+    bool known = !playback.path[0] && playback.last_path[0] && text16_equal_ignoring_ascii_case(path, playback.last_path);
     if (known) {
         if (title && title_capacity > 0) text16_copy(title, title_capacity, playback.last_title);
         if (length_ms) *length_ms = playback.last_length_ms;
@@ -51,15 +51,15 @@ int playback_stopped_entry(const char16_t* path, char16_t* title, int title_capa
     return known;
 }
 
-song_request_result playback_request_song(const char16_t* path, int32_t song)
+playback_result playback_request_song(const char16_t* path, int32_t song)
 {
-    if (!path || !path[0] || song < 0) return song_not_playing;
+    if (!path || !path[0] || song < 0) return playback_refused;
     // Under the transport lock: no play or stop can come between the check and the request.
     playback_transport_enter();
-    song_request_result result = song_not_playing;
+    playback_result result = playback_not_playing;
     if (playback_is_playing_file(path)) {
         playback.song_request.exchange(song);
-        result = song_requested;
+        result = playback_done;
     }
     playback_transport_leave();
     return result;

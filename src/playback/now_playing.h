@@ -14,19 +14,18 @@ struct now_playing {
     int32_t length_ms;       // > 0, or -1 when unknown
 };
 
-// 1 with view filled (and the comment, cut to comment_capacity, when asked for) while a file
-// plays or is paused and, for a non-null path, only when path names it; 0 otherwise.
-int playback_now_playing(const char16_t* path, now_playing* view, char* comment, int comment_capacity);
-// 1 when path names the file that plays or is paused.
-int playback_is_playing_file(const char16_t* path);
-// The title and length (-1 unknown) the player was shown for the file stopped last, when path
-// names that file and nothing plays: 1 then, else 0.
-int playback_stopped_entry(const char16_t* path, char16_t* title, int title_capacity, int32_t* length_ms);
+// Whether a file plays or is paused and, for a non-null path, whether path names it; then view
+// is filled (and the comment, cut to comment_capacity, when asked for).
+bool playback_now_playing(const char16_t* path, now_playing* view, char* comment, int comment_capacity);
+// Whether path names the file that plays or is paused.
+bool playback_is_playing_file(const char16_t* path);
+// Whether path names the file stopped last while nothing plays; then the title and length
+// (-1 unknown) the player was shown for it.
+bool playback_stopped_entry(const char16_t* path, char16_t* title, int title_capacity, int32_t* length_ms);
 
-enum song_request_result {
-    song_requested,    // the decode thread of path's playback takes it when it can
-    song_not_playing,  // path is not the file that plays: nothing was asked
-};
-song_request_result playback_request_song(const char16_t* path, int32_t song);
+// Asks the playback of path to play song (0-based): playback_done when its decode thread will
+// take it, playback_not_playing when path is not the file that plays, playback_refused for
+// no path or a negative song.
+playback_result playback_request_song(const char16_t* path, int32_t song);
 // The settings changed while a file may play: its decode thread takes them up.
 void playback_note_settings_changed(void);

@@ -17,7 +17,8 @@
 #include "playback/playback_state.h"
 #include "settings/player_settings.h"
 
-int32_t stop_playback_wait_ms = 10000;
+// How long a stop waits for the decode thread to end before it gives the thread up.
+enum { stop_wait_ms = 10000 };
 
 // OctaMED's hard Amiga panning: tracks 1-4 go left, right, right, left, and so on.
 static void apply_hard_pan(xmp_context context)
@@ -43,17 +44,6 @@ static int32_t file_separation_of(const med_mix_info* mix)
     return s;
 }
 
-// Frees what a play that failed before the player started had taken.
-static void release_unstarted(void)
-{
-    echo_destroy(&playback.echo);
-    free_module_summary(&playback.summary);
-    memset(&playback.summary, 0, sizeof playback.summary);
-    xmp_release_module(playback.context);
-    xmp_free_context(playback.context);
-    playback.context = nullptr;
-}
-
 static void stop_locked(void);
 
 // Shows the file as the one that plays: from here on a title request for it (the player's
@@ -65,23 +55,14 @@ static void show_as_playing(const char16_t* path)
     playback_shown_leave();
 }
 
-// Loads the file and starts libxmp and the echo for it; 0 when it plays, -1 when nothing
-// was kept.
-static int load_for_playing(const char16_t* path, player_settings* snapshot)
+// Loads the file and starts libxmp and the echo for it. What it took is in the playback, also
+// when it fails, for stop_locked to release.
+static playback_result load_for_playing(const char16_t* path, player_settings* snapshot)
 {
     playback.context = xmp_create_context();
-    if (!playback.context) return -1;
-    if (load_module(playback.context, path, snapshot, 0) != load_ok) {
-        xmp_free_context(playback.context);
-        playback.context = nullptr;
-        return -1;
-    }
-    if (build_module_summary(playback.context, &playback.summary) != 0) {
-        memset(&playback.summary, 0, sizeof playback.summary);
-        xmp_free_context(playback.context);  // also releases the module
-        playback.context = nullptr;
-        return -1;
-    }
+    if (!playback.context) return playback_not_loaded;
+    if (load_module(playback.context, path, snapshot, 0) != load_ok) return playback_not_loaded;
+    if (build_module_summary(playback.context, &playback.summary) != load_ok) return playback_not_loaded;
     int32_t length = first_song_length_ms(playback.context, &playback.summary, snapshot->play_all);
 
     med_mix_info mix = {0, 0, 0, 0, 1, 0, 0};
@@ -92,26 +73,23 @@ static int load_for_playing(const char16_t* path, player_settings* snapshot)
     snapshot->separation = separation_for_file(snapshot->separation, playback.file_separation);
     echo_create(&playback.echo, mix.echo_type, mix.echo_depth, mix.echo_length, output_rate_hz);
 
-    if (xmp_start_player(playback.context, output_rate_hz, 0) != 0) {
-        release_unstarted();
-        return -1;
-    }
+    if (xmp_start_player(playback.context, output_rate_hz, 0) != 0) return playback_not_loaded;
     apply_player_settings(playback.context, snapshot);
     playback.current_song.store(0);
     playback.length_ms.store(length);
-    return 0;
+    return playback_done;
 }
 
 // Opens the output the player has chosen for this play and starts its visualisation. The
 // output opened here serves this file until stop closes it, even when the player puts another
 // one into its record meanwhile.
-static int open_output(void)
+static playback_result open_output(void)
 {
     const host_services* host = &playback.host;
     output_module* out = host->output;
-    if (!output_is_usable(out)) return -1;
+    if (!output_is_usable(out)) return playback_no_output;
     int latency = out->open(output_rate_hz, output_channels, output_bits, -1, -1);
-    if (latency < 0) return -1;
+    if (latency < 0) return playback_no_output;
     playback.output.store(out);
     output_set_volume(out, playback.volume);
     output_set_pan(out, playback.pan);
@@ -123,12 +101,12 @@ static int open_output(void)
     if (host->vis_set_info) host->vis_set_info(output_rate_hz, output_channels);
     // 1411 kbit/s, 44 kHz, two channels (the player sizes its equaliser by this), synched.
     if (host->set_info) host->set_info(1411, output_rate_hz / 1000, output_channels, 1);
-    return 0;
+    return playback_done;
 }
 
 // Starts the decode thread over its own view of the context, echo and summary, shared with
 // stop_playback (see decode_session.h).
-static int start_decode_thread(void)
+static playback_result start_decode_thread(void)
 {
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
@@ -137,37 +115,33 @@ static int start_decode_thread(void)
     playback.settings_changed.exchange(0);
 
     playback.session = decode_session_create();
-    if (!playback.session) return -1;
-    playback.thread = platform_thread_start(decode_thread, playback.session);
-    if (playback.thread) return 0;
-    // Never started: its one holder left is this side, and it must free nothing.
-    playback.session->context = nullptr;
-    playback.session->echo = nullptr;
-    decode_session_release(playback.session);
-    decode_session_release(playback.session);
-    playback.session = nullptr;
-    return -1;
+    if (!playback.session) return playback_no_thread;
+    if (platform_thread_start(decode_thread, playback.session, &playback.thread) != platform_ok) return playback_no_thread;
+    return playback_done;
 }
 
-static int start_playback(const char16_t* path, const host_services* host)
+// Every way out of a play that fails goes through stop_locked, which undoes what this play
+// set up, and only that.
+static playback_result start_playback(const char16_t* path, const host_services* host)
 {
     stop_locked();
     playback.host = *host;
     player_settings snapshot = copy_current_settings();
-    if (load_for_playing(path, &snapshot) != 0) return -1;
-    show_as_playing(path);
-    if (open_output() != 0 || start_decode_thread() != 0) {
-        stop_locked();
-        return -1;
+    playback_result result = load_for_playing(path, &snapshot);
+    if (result == playback_done) {
+        show_as_playing(path);
+        result = open_output();
     }
-    return 0;
+    if (result == playback_done) result = start_decode_thread();
+    if (result != playback_done) stop_locked();
+    return result;
 }
 
-int playback_play(const char16_t* path, const host_services* host)
+playback_result playback_play(const char16_t* path, const host_services* host)
 {
-    if (!path || !path[0] || !host) return -1;
+    if (!path || !path[0] || !host) return playback_refused;
     playback_transport_enter();
-    int result = start_playback(path, host);
+    playback_result result = start_playback(path, host);
     playback_transport_leave();
     return result;
 }
@@ -184,20 +158,24 @@ static void end_decode_thread(void)
     decode_session* session = playback.session;
     if (session) session->stop.exchange(1);
     playback.stop_flag.exchange(1);
-    int ended = platform_thread_wait(playback.thread, stop_playback_wait_ms > 0 ? stop_playback_wait_ms : 0);
-    platform_thread_close(playback.thread);
-    playback.thread = nullptr;
-    playback.session = nullptr;
-    if (!session) return;
-    if (ended) {
-        // The playback_state frees them below, as on every stop.
+    bool ended = platform_thread_ended(playback.thread, stop_wait_ms);
+    if (session && !playback.thread) {
+        // The thread never started: both holders are this side, and the playback_state frees
+        // the context and echo below.
         session->context = nullptr;
         session->echo = nullptr;
-    } else {
+        decode_session_release(session);
+    } else if (session && ended) {
+        session->context = nullptr;  // the playback_state frees them below, as on every stop
+        session->echo = nullptr;
+    } else if (session) {
         decode_session_detach(session);
         playback.context = nullptr;
         playback.echo = nullptr;
     }
+    platform_thread_close(playback.thread);
+    playback.thread = nullptr;
+    playback.session = nullptr;
     decode_session_release(session);
 }
 
@@ -222,7 +200,7 @@ static void show_as_stopped(void)
 // play started them. A stop with nothing played calls nothing of the player.
 static void stop_locked(void)
 {
-    if (playback.thread) end_decode_thread();
+    if (playback.session) end_decode_thread();
     playback.stop_flag.exchange(0);
     playback.pause_flag.exchange(0);
     playback.seek_request.exchange(-1);
@@ -236,9 +214,7 @@ static void stop_locked(void)
 
     show_as_stopped();
     if (playback.context) {
-        xmp_end_player(playback.context);
-        xmp_release_module(playback.context);
-        xmp_free_context(playback.context);
+        xmp_free_context(playback.context);  // ends the player and releases the module it holds
         playback.context = nullptr;
     }
     echo_destroy(&playback.echo);
@@ -249,10 +225,9 @@ static void stop_locked(void)
     playback.host = host_services{};
 }
 
-int stop_playback(void)
+void stop_playback(void)
 {
     playback_transport_enter();
     stop_locked();
     playback_transport_leave();
-    return 0;
 }

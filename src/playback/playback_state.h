@@ -21,6 +21,17 @@ struct decode_session;
 
 enum { playback_path_units = 1024, playback_title_units = 2048 };
 
+// How the playback floor answers what is asked of it; what it only tells (what plays, which
+// file stopped last) is a question, answered bool.
+enum playback_result {
+    playback_done,         // it plays; the request is taken
+    playback_refused,      // no path, no player's services, no such song number
+    playback_not_playing,  // the path is not the file that plays: nothing was asked of it
+    playback_not_loaded,   // the file is no module that loads and starts
+    playback_no_output,    // the player's output is missing or does not open
+    playback_no_thread,    // no decode thread could be started
+};
+
 struct playback_state {
     xmp_context context;
     platform_thread* thread;

@@ -23,5 +23,6 @@ host_services host_services_given(void)
 int VQ_HOOK play_hook(const char16_t* path)
 {
     host_services host = host_services_given();
-    return playback_play(path, &host);
+    // The player reads 0 as playing and anything else as a file that cannot be played.
+    return playback_play(path, &host) == playback_done ? 0 : -1;
 }

@@ -94,7 +94,7 @@ int VQ_HOOK show_info_box(const char16_t* path, void* parent)
     } else {
         if (!path || !path[0]) return 1;
         text16_copy(params.path, path_units, path);
-        if (summarize_file(path, &local, copy_current_settings().play_all, nullptr) != 0) {
+        if (summarize_file(path, &local, copy_current_settings().play_all, nullptr) != load_ok) {
             free_module_summary(&local);
             platform_message_box(parent, u"This file is not a MED or OctaMED module.", box_caption,
                                  vq_mb_iconwarning | vq_mb_ok);

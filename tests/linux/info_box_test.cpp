@@ -52,7 +52,7 @@ module_facts facts_of(const std::string& path)
     module_summary summary;
     memset(&summary, 0, sizeof summary);
     std::u16string wide = utf16_path(path);
-    if (load_module(context, wide.c_str(), &settings, 1) == load_ok && build_module_summary(context, &summary) == 0) {
+    if (load_module(context, wide.c_str(), &settings, 1) == load_ok && build_module_summary(context, &summary) == load_ok) {
         facts = {widen(summary.type), summary.channels, summary.patterns, summary.instruments, summary.samples,
                  summary.song_count};
     }

@@ -5,7 +5,7 @@
 
 struct file_hook_answers {
     int recognized = -2;  // recognize_file
-    int probed = -2;      // probe_med_mix
+    int probed = -2;      // probe_med_mix (a load_result)
     int length = -2;      // describe_file's length
     std::u16string title; // describe_file's title
     int played = -2;      // play_hook (stopped again when it started)

@@ -20,7 +20,7 @@ int play_file(const std::string& path)
 
 bool request_song(const std::string& path, int32_t song)
 {
-    return playback_request_song(to_u16(path).c_str(), song) == song_requested;
+    return playback_request_song(to_u16(path).c_str(), song) == playback_done;
 }
 
 int posted(int64_t message)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "module/load_result.h"
 #include "support/bounded_call.h"
 #include "support/file_hooks.h"
 #include "support/med_writer.h"
@@ -51,7 +52,7 @@ struct SpecialFileTest : ::testing::Test {
     {
         file_hook_answers got = ask_file_hooks(path);
         EXPECT_EQ(got.recognized, 1);
-        EXPECT_EQ(got.probed, 0);
+        EXPECT_EQ(got.probed, load_ok);
         EXPECT_GT(got.length, 0);
         EXPECT_EQ(got.played, 0);
     }

@@ -64,7 +64,7 @@ TEST_P(CorpusMed, ClaimedLoadedAndSummarised)
         ASSERT_EQ(load_module(context, path.c_str(), nullptr, info_only), load_ok);
         EXPECT_TRUE(current_directory_unchanged(start));
         module_summary summary = {};
-        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(build_module_summary(context, &summary), load_ok);
         EXPECT_STREQ(summary.type, expected.type);
         EXPECT_EQ(summary.channels, expected.channels);
         EXPECT_EQ(summary.song_count, expected.songs);
@@ -108,13 +108,13 @@ TEST(CorpusMix, SettingsReadStraightFromTheFiles)
     fs::path defpitch = corpus / "med" / "ss2defpitch.med";
     if (!fs::exists(extsample) || !fs::exists(defpitch)) GTEST_SKIP() << "corpus absent: " << corpus.string();
     med_mix_info info;
-    ASSERT_EQ(probe_med_mix(u16_path(extsample).c_str(), &info), 0);
+    ASSERT_EQ(probe_med_mix(u16_path(extsample).c_str(), &info), load_ok);
     EXPECT_EQ(info.echo_type, 0);
     EXPECT_EQ(info.echo_depth, 2);
     EXPECT_EQ(info.echo_length, 150);
     EXPECT_EQ(info.has_track_pans, 1);
     EXPECT_EQ(info.mmd_version, 2);
-    ASSERT_EQ(probe_med_mix(u16_path(defpitch).c_str(), &info), 0);
+    ASSERT_EQ(probe_med_mix(u16_path(defpitch).c_str(), &info), load_ok);
     EXPECT_EQ(info.free_pan, 0);
     EXPECT_EQ(info.mmd_version, 3);
 }
@@ -153,7 +153,8 @@ TEST(CorpusMalformed, DamagedFilesEndCleanly)
         std::u16string path = u16_path(file);
         recognize_file(path.c_str());
         med_mix_info mix;
-        EXPECT_GE(probe_med_mix(path.c_str(), &mix), -1);
+        load_result probed = probe_med_mix(path.c_str(), &mix);
+        EXPECT_TRUE(probed == load_ok || probed == load_not_med) << probed;
         EXPECT_TRUE(mix.echo_type >= 0 && mix.echo_type <= 2);
 
         for (int info_only : {1, 0}) {
@@ -164,7 +165,7 @@ TEST(CorpusMalformed, DamagedFilesEndCleanly)
             module_summary summary = {};
             if (result == 0) {
                 loaded++;
-                if (build_module_summary(context, &summary) == 0) {
+                if (build_module_summary(context, &summary) == load_ok) {
                     EXPECT_TRUE(is_med_type(summary.type));
                     EXPECT_GE(summary.song_count, 1);
                     EXPECT_LE(summary.song_count, 255);

@@ -90,26 +90,8 @@ TEST(FormatTitle, NameSongNumberOrFileName)
         EXPECT_EQ(title_of(c.path, c.summary, c.song, c.play_all), c.title) << c.what;
 }
 
-TEST(PathFilePart, AfterTheLastSeparatorOfTheSystem)
+TEST(FormatTitle, WithoutASummaryTheFileNameAsTheSystemSplitsIt)
 {
-    const struct {
-        const char16_t* path;
-        const char16_t* part;
-    } cases[] = {
-        {u"c.med", u"c.med"}, {u"/home/me/t.med", u"t.med"}, {u"mods/", u""}, {u"", u""}, {nullptr, u""},
-#ifdef _WIN32
-        {u"C:\\a/b\\c.med", u"c.med"}, {u"C:\\dir\\", u""}, {u"\\\\srv\\share\\t.med", u"t.med"},
-#else
-        // A backslash is part of a file name here.
-        {u"bs/x\\song.med", u"x\\song.med"}, {u"C:\\dir\\", u"C:\\dir\\"}, {u"a\\b/c\\d", u"c\\d"},
-#endif
-    };
-    for (const auto& c : cases) {
-        const char16_t* part = path_file_part(c.path);
-        ASSERT_NE(part, nullptr);
-        EXPECT_EQ(std::u16string(part), c.part);
-    }
-    // The title of a file without a summary is that part.
 #ifdef _WIN32
     EXPECT_EQ(title_of(u"bs/x\\song.med", nullptr, 0, 0), u"song.med");
 #else
@@ -327,7 +309,7 @@ TEST_F(FileInfo, PlayingFileIsAnsweredFromThePlaybackState)
     sim_output_set_room(0);
     sim_playlist_set_current(recorded.c_str());
     ASSERT_EQ(the_plugin.play(recorded.c_str()), 0);
-    ASSERT_EQ(playback_request_song(recorded.c_str(), 1), song_requested);
+    ASSERT_EQ(playback_request_song(recorded.c_str(), 1), playback_done);
     now_playing view;
     ASSERT_TRUE(wait_until([&] { return playback_now_playing(nullptr, &view, nullptr, 0) && view.song == 1; }, 5000));
     fs::rename(folder / "Gone", folder / "Went");
@@ -378,7 +360,7 @@ TEST_F(FileInfo, TotalTimeStandsInForAnEmptySongTable)
         xmp_context context = xmp_create_context();
         ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
-        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(build_module_summary(context, &summary), load_ok);
         for (int i = 0; i < summary.song_count; i++) summary.song_durations[i] = 0;  // a table of zero lengths
         int32_t length = first_song_length_ms(context, &summary, play_all);
         EXPECT_EQ(length, durations[0]) << "libxmp's total time of the first song; the others add 0";

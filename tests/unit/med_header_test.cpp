@@ -147,12 +147,12 @@ TEST_F(MedHeader, AddressWithSchemeIsNeverOpened)
 TEST_F(MedHeader, ProbeFailsWithoutHeader)
 {
     med_mix_info info;
-    EXPECT_EQ(probe_med_mix(nullptr, &info), -1);
+    EXPECT_EQ(probe_med_mix(nullptr, &info), load_not_opened);
     expect_mix(info, defaults());
 
     info = med_mix_info{9, 9, 9, 9, 9, 9, 9};
     std::u16string missing = u16_path(folder / "missing.mmd2");
-    EXPECT_EQ(probe_med_mix(missing.c_str(), &info), -1);
+    EXPECT_EQ(probe_med_mix(missing.c_str(), &info), load_not_opened);
     expect_mix(info, defaults());
 
     med_module_design plan;
@@ -161,10 +161,10 @@ TEST_F(MedHeader, ProbeFailsWithoutHeader)
     plan.echo_depth = 3;
     std::u16string short_file = bytes_file("short.mmd2", truncate_module(write_med_module(plan), 40));
     info = med_mix_info{9, 9, 9, 9, 9, 9, 9};
-    EXPECT_EQ(probe_med_mix(short_file.c_str(), &info), -1);
+    EXPECT_EQ(probe_med_mix(short_file.c_str(), &info), load_not_med);
     expect_mix(info, defaults());
 
-    EXPECT_EQ(probe_med_mix(short_file.c_str(), nullptr), -1);
+    EXPECT_EQ(probe_med_mix(short_file.c_str(), nullptr), load_not_opened);
 }
 
 TEST_F(MedHeader, ProbeLeavesOtherFormatsAtDefaults)
@@ -181,7 +181,7 @@ TEST_F(MedHeader, ProbeLeavesOtherFormatsAtDefaults)
         plan.format = format;
         std::u16string path = module_file(("other" + std::to_string((int)format) + ".med").c_str(), plan);
         med_mix_info info;
-        EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0) << (int)format;
+        EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok) << (int)format;
         expect_mix(info, defaults());
     }
     plan.format = med_format_mmd1;
@@ -189,7 +189,7 @@ TEST_F(MedHeader, ProbeLeavesOtherFormatsAtDefaults)
     packed[3] = 'C';
     std::u16string path = bytes_file("packed.mmdc", packed);
     med_mix_info info;
-    EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+    EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
     expect_mix(info, defaults());
 }
 
@@ -240,7 +240,7 @@ TEST_F(MedHeader, ProbeReadsSongStructureAndTagList)
         std::u16string path = module_file("probe.mmd", plan);
         med_mix_info info;
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+        EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
         expect_mix(info, c.want);
     }
 }
@@ -252,7 +252,7 @@ TEST_F(MedHeader, ProbeReadsOnlyThirtyTwoTags)
     for (uint32_t i = 0; i < 40; i++) plan.mix_tags.push_back({3, i < 32 ? i + 1 : 999});
     std::u16string path = module_file("forty.mmd2", plan);
     med_mix_info info;
-    EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+    EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
     EXPECT_EQ(info.echo_depth, 32);
 
     // Skipped entries count toward the 32.
@@ -261,7 +261,7 @@ TEST_F(MedHeader, ProbeReadsOnlyThirtyTwoTags)
     plan.mix_tags.push_back({3, 7});
     plan.mix_tags.push_back({3, 8});
     path = module_file("skipped.mmd2", plan);
-    EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+    EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
     EXPECT_EQ(info.echo_depth, 7);
 }
 
@@ -300,12 +300,12 @@ TEST_F(MedHeader, ProbeStopsWhereTheFileEnds)
         std::u16string path = bytes_file("damaged.mmd3", c.bytes);
         med_mix_info info;
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+        EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
         expect_mix(info, c.want);
     }
 
     std::u16string path = bytes_file("whole.mmd3", module);
     med_mix_info info;
-    EXPECT_EQ(probe_med_mix(path.c_str(), &info), 0);
+    EXPECT_EQ(probe_med_mix(path.c_str(), &info), load_ok);
     expect_mix(info, {2, 7, 200, 2, 0, 1, 3});
 }

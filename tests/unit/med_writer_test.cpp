@@ -363,7 +363,7 @@ TEST_P(mix_fields, read_back_by_the_projects_header_reader)
     const std::string path = (folder / "mix.med").string();
     ASSERT_TRUE(write_med_file(path, mix_design(GetParam())));
     med_mix_info info;
-    ASSERT_EQ(probe_med_mix(widen(path).c_str(), &info), 0);
+    ASSERT_EQ(probe_med_mix(widen(path).c_str(), &info), load_ok);
     EXPECT_EQ(info.mmd_version, GetParam() == med_format_mmd2 ? 2 : 3);
     EXPECT_EQ(info.echo_type, 1);           // tag 1 replaces the song structure's 2
     EXPECT_EQ(info.echo_depth, 5);
@@ -694,7 +694,7 @@ TEST(demo, libxmp_plays_its_three_songs)
 TEST(demo, asks_for_an_echo_and_a_stereo_separation)
 {
     med_mix_info info;
-    ASSERT_EQ(probe_med_mix(widen(VELLOQ_DEMO_FILE).c_str(), &info), 0);
+    ASSERT_EQ(probe_med_mix(widen(VELLOQ_DEMO_FILE).c_str(), &info), load_ok);
     EXPECT_EQ(info.mmd_version, 3);
     EXPECT_EQ(info.echo_type, 1);
     EXPECT_EQ(info.echo_depth, 3);

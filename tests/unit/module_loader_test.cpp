@@ -217,13 +217,13 @@ TEST_F(Loader, WhatFollowsTheModuleIsNotRead)
     for (int info_only : {1, 0}) {
         SCOPED_TRACE(info_only);
         ASSERT_EQ(load_module(context, alone.c_str(), nullptr, info_only), load_ok);
-        ASSERT_EQ(build_module_summary(context, &expected), 0);
+        ASSERT_EQ(build_module_summary(context, &expected), load_ok);
         ASSERT_EQ(load_module(context, padded.c_str(), nullptr, info_only), load_ok);
         xmp_module_info info;
         memset(&info, 0, sizeof info);
         xmp_get_module_info(context, &info);
         EXPECT_EQ(memcmp(info.md5, checksum_of_nothing, 16), 0);
-        ASSERT_EQ(build_module_summary(context, &got), 0);
+        ASSERT_EQ(build_module_summary(context, &got), load_ok);
         EXPECT_STREQ(got.name, "Padded");
         EXPECT_EQ(got.song_count, expected.song_count);
         EXPECT_EQ(got.song_durations[0], expected.song_durations[0]);
@@ -340,11 +340,12 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
     std::vector<platform_thread*> workers;
     for (int t = 0; t < threads; t++) {
         work[t] = load_worker{paths[t].c_str(), 100 + 100 * t, loads_per_thread, &wrong};
-        workers.push_back(platform_thread_start(run_load_worker, &work[t]));
-        ASSERT_NE(workers.back(), nullptr);
+        platform_thread* worker = nullptr;
+        ASSERT_EQ(platform_thread_start(run_load_worker, &work[t], &worker), platform_ok);
+        workers.push_back(worker);
     }
     for (platform_thread* w : workers) {
-        EXPECT_EQ(platform_thread_wait(w, 60000), 1);
+        EXPECT_TRUE(platform_thread_ended(w, 60000));
         platform_thread_close(w);
     }
     delete_loader_lock();
@@ -355,58 +356,6 @@ TEST_F(Loader, ConcurrentLoadsUnderTheLockEachSeeTheirOwnFolder)
     // Without the lock a load still works.
     ASSERT_EQ(load_module(context, paths[0].c_str(), nullptr, 1), load_ok);
     EXPECT_EQ(first_sample_length(context), 100);
-}
-
-TEST(ModuleFolder, RuleAppliedToThePathAsGiven)
-{
-    struct folder_case {
-        const char16_t* path;
-        const char16_t* folder;
-    } cases[] = {
-        {u"tune.med", u"."},
-        {u"/tune.med", u"."},
-        {u"/home/user/mods/tune.med", u"/home/user/mods"},
-        {u"mods/", u"mods"},
-        {u"C:tune.med", u"."},
-        {u"", u"."},
-        {nullptr, u"."},
-#ifdef _WIN32
-        {u"D:\\mods\\old\\tune.med", u"D:\\mods\\old"},
-        {u"\\\\server\\share\\tune.med", u"\\\\server\\share"},
-        {u"\\tune.med", u"."},
-        {u"C:\\song.med", u"C:\\"},
-        {u"C:/song.med", u"C:\\"},
-        {u"ab\\tune.med", u"ab"},
-        {u"C:\\mods/old\\tune.med", u"C:\\mods/old"},
-#else
-        // A backslash is part of a name here.
-        {u"bs/x\\song.med", u"bs"},
-        {u"D:\\mods\\old\\tune.med", u"."},
-        {u"ab\\cd/tune.med", u"ab\\cd"},
-        {u"C:/song.med", u"C:/"},
-#endif
-    };
-    for (const folder_case& c : cases) {
-        char16_t folder[64];
-        module_folder_of(c.path, folder, 64);
-        EXPECT_EQ(std::u16string(folder), std::u16string(c.folder))
-            << (c.path ? std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)) : "(null)");
-    }
-}
-
-TEST(ModuleFolder, CutToTheLongestFolder)
-{
-    std::u16string path(40000, u'a');
-    path += u"/tune.med";
-    std::vector<char16_t> folder(40000, u'?');
-    module_folder_of(path.c_str(), folder.data(), 40000);
-    EXPECT_EQ(std::u16string(folder.data()), std::u16string(32767, u'a'));
-
-    char16_t small[4];
-    module_folder_of(u"abcdef/tune.med", small, 4);
-    EXPECT_EQ(std::u16string(small), u"abc");
-    module_folder_of(u"C:/tune.med", small, 3);
-    EXPECT_EQ(std::u16string(small), u"C:");  // no room for the root's separator
 }
 
 TEST(InstrumentFileName, TheNameLibxmpLooksUp)
@@ -435,12 +384,12 @@ TEST(InstrumentFileName, TheNameLibxmpLooksUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         char file[instrument_file_name_capacity] = "untouched";
-        int result = instrument_file_name((const unsigned char*)c.stored, (int)strlen(c.stored), file);
+        bool looked_up = instrument_file_name((const unsigned char*)c.stored, (int)strlen(c.stored), file);
         if (!c.file) {
-            EXPECT_EQ(result, -1);
+            EXPECT_FALSE(looked_up);
             continue;
         }
-        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(looked_up);
         EXPECT_STREQ(file, c.file);
     }
 }
@@ -474,7 +423,7 @@ TEST_F(Loader, SummaryOfAWrittenModule)
     module_summary summary;
     memset(&summary, 0x5A, sizeof summary);
     summary.comment = nullptr;
-    ASSERT_EQ(build_module_summary(context, &summary), 0);
+    ASSERT_EQ(build_module_summary(context, &summary), load_ok);
     xmp_module_info info;
     xmp_get_module_info(context, &info);
 
@@ -519,7 +468,7 @@ TEST_F(Loader, SummaryOfSongsOfKnownLengths)
         std::u16string path = module_file(folder / "songs.med", plan);
         ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
-        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(build_module_summary(context, &summary), load_ok);
         ASSERT_EQ(summary.song_count, 5);
         int32_t previous_entry = -1;
         for (int i = 0; i < 5; i++) {
@@ -546,7 +495,7 @@ TEST_F(Loader, SummaryOfEveryWrittenFormat)
         bytes_file(folder / "wave", sample_bytes(64));
         ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
-        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(build_module_summary(context, &summary), load_ok);
         xmp_module_info info;
         xmp_get_module_info(context, &info);
         EXPECT_STREQ(summary.type, info.mod->type);
@@ -571,7 +520,7 @@ TEST_F(Loader, SummaryCommentIsCutAndEmptyMeansNone)
         std::u16string path = module_file(folder / "comment.med", plan);
         ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
         module_summary summary = {};
-        ASSERT_EQ(build_module_summary(context, &summary), 0);
+        ASSERT_EQ(build_module_summary(context, &summary), load_ok);
         if (c.kept == 0) {
             EXPECT_EQ(summary.comment, nullptr);
         } else {
@@ -591,7 +540,7 @@ TEST_F(Loader, SummaryNameIsCutToSixtyThreeBytes)
     std::u16string path = module_file(folder / "long.med", plan);
     ASSERT_EQ(load_module(context, path.c_str(), nullptr, 1), load_ok);
     module_summary summary = {};
-    ASSERT_EQ(build_module_summary(context, &summary), 0);
+    ASSERT_EQ(build_module_summary(context, &summary), load_ok);
     EXPECT_EQ(std::string(summary.name), std::string(63, 'N'));
     EXPECT_EQ(summary.name[63], 0);
     free_module_summary(&summary);
@@ -601,11 +550,11 @@ TEST_F(Loader, SummaryNeedsALoadedMedModule)
 {
     module_summary summary;
     memset(&summary, 0x5A, sizeof summary);
-    EXPECT_EQ(build_module_summary(nullptr, &summary), -1);
+    EXPECT_EQ(build_module_summary(nullptr, &summary), load_not_opened);
     EXPECT_EQ((unsigned char)summary.name[0], 0x5A) << "the record is not touched";
-    EXPECT_EQ(build_module_summary(context, nullptr), -1);
+    EXPECT_EQ(build_module_summary(context, nullptr), load_not_opened);
 
-    EXPECT_EQ(build_module_summary(context, &summary), -1);  // nothing loaded
+    EXPECT_EQ(build_module_summary(context, &summary), load_not_med);  // nothing loaded
     module_summary zero = {};
     EXPECT_EQ(memcmp(&summary, &zero, sizeof summary), 0);
 
@@ -635,7 +584,7 @@ TEST(SummarizeModuleInfo, ClampsWhatLibxmpHandsOut)
     info.seq_data = sequences.data();
 
     module_summary summary = {};
-    ASSERT_EQ(summarize_module_info(&info, &summary), 0);
+    ASSERT_EQ(summarize_module_info(&info, &summary), load_ok);
     EXPECT_EQ(memcmp(summary.name, mod.name, 63), 0);
     EXPECT_EQ(summary.name[63], 0);
     EXPECT_EQ(memcmp(summary.type, "MED 2.00 MED3\0behind", 21), 0) << "bytes behind the terminator are copied";
@@ -657,7 +606,7 @@ TEST(SummarizeModuleInfo, ClampsWhatLibxmpHandsOut)
     info.num_sequences = 0;
     sequences[0] = xmp_sequence{2, 4321};
     info.comment = (char*)"";
-    ASSERT_EQ(summarize_module_info(&info, &summary), 0);
+    ASSERT_EQ(summarize_module_info(&info, &summary), load_ok);
     EXPECT_EQ(summary.song_count, 1);
     EXPECT_EQ(summary.song_durations[0], 4321);
     EXPECT_EQ(summary.song_entry_points[0], 2);
@@ -667,7 +616,7 @@ TEST(SummarizeModuleInfo, ClampsWhatLibxmpHandsOut)
     // No table at all: the songs are counted, their lengths stay 0.
     info.num_sequences = 2;
     info.seq_data = nullptr;
-    ASSERT_EQ(summarize_module_info(&info, &summary), 0);
+    ASSERT_EQ(summarize_module_info(&info, &summary), load_ok);
     EXPECT_EQ(summary.song_count, 2);
     EXPECT_EQ(summary.song_durations[0], 0);
 
@@ -675,11 +624,11 @@ TEST(SummarizeModuleInfo, ClampsWhatLibxmpHandsOut)
     module_summary zero = {};
     memcpy(mod.type, "Protracker M.K.", 16);
     memset(&summary, 0x5A, sizeof summary);
-    EXPECT_EQ(summarize_module_info(&info, &summary), -1);
+    EXPECT_EQ(summarize_module_info(&info, &summary), load_not_med);
     EXPECT_EQ(memcmp(&summary, &zero, sizeof summary), 0);
     info.mod = nullptr;
     memset(&summary, 0x5A, sizeof summary);
-    EXPECT_EQ(summarize_module_info(&info, &summary), -1);
+    EXPECT_EQ(summarize_module_info(&info, &summary), load_not_med);
     EXPECT_EQ(memcmp(&summary, &zero, sizeof summary), 0);
 }
 

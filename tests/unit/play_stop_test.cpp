@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/thread_seam.h"
 #include "playback/decode_session.h"
 #include "playback/echo_mixer.h"
 #include "playback/now_playing.h"
@@ -71,7 +72,7 @@ void expect_idle(void)
     EXPECT_EQ(playback.song_request.load(), -1);
     EXPECT_EQ(playback.stop_flag.load(), 0);
     EXPECT_EQ(playback.pause_flag.load(), 0);
-    EXPECT_EQ(decode_sessions_alive(), 0);
+    EXPECT_EQ(platform_threads_running(), 0);
     EXPECT_FALSE(sim_output_is_open());
 }
 
@@ -212,7 +213,7 @@ TEST_F(PlayStop, SecondPlayEndsTheFirstPlaybackBeforeLoadingTheNext)
     EXPECT_EQ(std::u16string(playback.path), to_u16(second));
     EXPECT_EQ(playback.summary.song_count, 1);
     EXPECT_EQ(the_plugin.length(), 2000);
-    EXPECT_EQ(decode_sessions_alive(), 1);
+    EXPECT_EQ(platform_threads_running(), 1);
 }
 
 TEST_F(PlayStop, StopReleasesEverythingButVolumePanAndPendingSettings)
@@ -628,7 +629,7 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
     std::string stuck_file = write_module("stuck.mmd2", tune);
     std::string next_file = write_module("next.med", med_design_with_song_lengths(med_format_mmd0, {500}));
 
-    stop_playback_wait_ms = 300;
+    platform_limit_thread_waits(300);
     sim_session_install();
     sim_output_hold_next(ev_write);
     ASSERT_EQ(play_file(stuck_file), 0);
@@ -645,16 +646,16 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
     EXPECT_EQ(playback.echo, nullptr);
     EXPECT_EQ(playback.thread, nullptr);
     EXPECT_FALSE(sim_output_is_open());
-    EXPECT_EQ(decode_sessions_alive(), 1) << "the stuck thread's resources are its own now";
+    EXPECT_EQ(platform_threads_running(), 1) << "the stuck thread's resources are its own now";
 
     ASSERT_EQ(play_file(next_file), 0);
     EXPECT_NE(playback.context, stuck_context);
     ASSERT_TRUE(wait_for_end_of_stream(10000)) << "the next file did not play";
-    EXPECT_EQ(decode_sessions_alive(), 2);
+    EXPECT_EQ(platform_threads_running(), 2);
     size_t before_release = sim_events().size();
 
     sim_output_release_held();
-    ASSERT_TRUE(wait_until([] { return decode_sessions_alive() == 1; }, 5000)) << "the stuck thread never ended";
+    ASSERT_TRUE(wait_until([] { return platform_threads_running() == 1; }, 5000)) << "the stuck thread never ended";
     auto events = sim_events();
     int stuck_calls = 0;
     for (size_t i = before_release; i < events.size(); i++) {
@@ -671,7 +672,7 @@ TEST_F(PlayStop, ThreadThatOutlivesTheStopWaitKeepsItsResourcesAndFreesThemItsel
     EXPECT_EQ(posted(host_message_end_of_stream), 1);
     EXPECT_EQ(std::u16string(playback.path), to_u16(next_file));
     the_plugin.stop();
-    EXPECT_EQ(decode_sessions_alive(), 0);
+    EXPECT_EQ(platform_threads_running(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/thread_seam.h"
 #include "playback/decode_session.h"
 #include "playback/now_playing.h"
 #include "playback/playback_state.h"
@@ -68,7 +69,7 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
             if (took > longest_stop) longest_stop = took;
             stops++;
             EXPECT_EQ(playback.thread, nullptr);
-            EXPECT_EQ(decode_sessions_alive(), 0);
+            EXPECT_EQ(platform_threads_running(), 0);
             // Settings change only while nothing plays: the thread reads them unlocked.
             set_play_all(pick(0, 1));
             set_interpolation(pick(0, 2));
@@ -94,7 +95,7 @@ TEST_F(PlaybackConcurrency, RandomTransportRequestsAndStopsAgainstAPlayingModule
     size_t after_stop = sim_events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(sim_events().size(), after_stop) << "a decode thread acted after the last stop";
-    EXPECT_EQ(decode_sessions_alive(), 0);
+    EXPECT_EQ(platform_threads_running(), 0);
     EXPECT_LT(longest_stop, std::chrono::seconds(2)) << "a stop or play waited long for the thread";
     EXPECT_GT(sim_events_count(ev_write), 0) << "nothing was ever played";
     printf("%d plays, %d stops, %d writes, %d flushes, %d posts\n", plays, stops, sim_events_count(ev_write),
@@ -120,7 +121,7 @@ TEST_F(PlaybackConcurrency, EndOfStreamRacesAgainstStop)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(posted(host_message_end_of_stream), posts) << "posted after the stop";
     }
-    EXPECT_EQ(decode_sessions_alive(), 0);
+    EXPECT_EQ(platform_threads_running(), 0);
 }
 
 // The player's converter (format converter, CD burner, ReplayGain scan) plays a file on its own
@@ -170,7 +171,7 @@ TEST_F(PlaybackConcurrency, ConvertingOnAWorkerThreadWhileTheMainThreadPlaysAndS
         if (sim_converter_length_ms() == 1000) told_length++;  // the first song's
         EXPECT_EQ(playback.thread, nullptr) << round;
         EXPECT_EQ(the_plugin.length(), -1000) << round;
-        EXPECT_TRUE(wait_until([] { return decode_sessions_alive() == 0; }, 5000)) << round;
+        EXPECT_TRUE(wait_until([] { return platform_threads_running() == 0; }, 5000)) << round;
     }
     EXPECT_GT(conversions, 0) << "the converter never got its stand-in opened";
     EXPECT_GT(told_length, 0) << "the stand-in's open never learnt the converted file's length";
@@ -208,7 +209,7 @@ TEST_F(PlaybackConcurrency, TheMainThreadNeverWaitsOnAPlayHeldUpByTheOutput)
     worker.join();
     sim_converter_close(player);
     EXPECT_EQ(playback.thread, nullptr);
-    EXPECT_TRUE(wait_until([] { return decode_sessions_alive() == 0; }, 5000));
+    EXPECT_TRUE(wait_until([] { return platform_threads_running() == 0; }, 5000));
 }
 
 }  // namespace

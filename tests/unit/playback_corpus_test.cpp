@@ -11,6 +11,7 @@
 #include <xmp.h>
 
 #include "module/med_header.h"
+#include "platform/thread_seam.h"
 #include "playback/decode_session.h"
 #include "playback/playback_state.h"
 #include "playback/play_stop.h"
@@ -69,7 +70,7 @@ TEST_F(PlaybackCorpus, EveryMedModulePlaysToItsEndAsLibxmpRendersIt)
         }
         stop_playback();
         EXPECT_EQ(playback.context, nullptr);
-        EXPECT_EQ(decode_sessions_alive(), 0);
+        EXPECT_EQ(platform_threads_running(), 0);
     }
 }
 
@@ -94,7 +95,7 @@ TEST_F(PlaybackCorpus, DamagedModulesPlayToTheirEndOrAreRefused)
             EXPECT_FALSE(sim_output_is_open());
         }
         stop_playback();
-        EXPECT_EQ(decode_sessions_alive(), 0);
+        EXPECT_EQ(platform_threads_running(), 0);
     }
     printf("damaged modules: %d played to their end, %d refused\n", played, refused);
 }

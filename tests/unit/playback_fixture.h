@@ -12,6 +12,7 @@
 #include "support/reference_render.h"
 #include "support/test_folder.h"
 #include "support/sim_session.h"
+#include "platform/thread_seam.h"
 #include "playback/play_stop.h"
 #include "plugin/plugin_entry.h"
 #include "support/settings_checks.h"
@@ -60,7 +61,7 @@ inline void PlaybackFixture::TearDown()
 {
     sim_session_uninstall();
     store_current_settings(&saved_settings);
-    stop_playback_wait_ms = 10000;
+    platform_limit_thread_waits(0);
     if (!folder.empty()) remove_test_folder(std::filesystem::path(folder));
 }
 

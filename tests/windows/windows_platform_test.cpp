@@ -87,9 +87,9 @@ int wait_for_release(void* raw)
 
 TEST(WindowsThreads, EntryResultIsTheExitCode)
 {
-    platform_thread* thread = platform_thread_start(return_argument, (void*)(intptr_t)-3);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(platform_thread_wait(thread, 5000), 1);
+    platform_thread* thread = nullptr;
+    ASSERT_EQ(platform_thread_start(return_argument, (void*)(intptr_t)-3, &thread), platform_ok);
+    ASSERT_TRUE(platform_thread_ended(thread, 5000));
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeThread((HANDLE)thread, &code));
     EXPECT_EQ((int)code, -3);
@@ -99,17 +99,22 @@ TEST(WindowsThreads, EntryResultIsTheExitCode)
 TEST(WindowsThreads, WaitTimesOutWhileTheThreadRuns)
 {
     gate g = {CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    platform_thread* thread = platform_thread_start(wait_for_release, &g);
-    ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(platform_thread_wait(thread, 0), 0);
-    EXPECT_EQ(platform_thread_wait(thread, 20), 0);
+    platform_thread* thread = nullptr;
+    ASSERT_EQ(platform_thread_start(wait_for_release, &g, &thread), platform_ok);
+    EXPECT_FALSE(platform_thread_ended(thread, 0));
+    EXPECT_FALSE(platform_thread_ended(thread, 20));
     SetEvent(g.release);
-    EXPECT_EQ(platform_thread_wait(thread, 5000), 1);
+    EXPECT_TRUE(platform_thread_ended(thread, 5000));
     platform_thread_close(thread);
     CloseHandle(g.release);
 }
 
-TEST(WindowsThreads, NullEntryStartsNothing) { EXPECT_EQ(platform_thread_start(nullptr, nullptr), nullptr); }
+TEST(WindowsThreads, NullEntryStartsNothing)
+{
+    platform_thread* thread = nullptr;
+    EXPECT_EQ(platform_thread_start(nullptr, nullptr, &thread), platform_refused);
+    EXPECT_EQ(thread, nullptr);
+}
 
 // ---- files and folders ---------------------------------------------------------------------
 
@@ -267,9 +272,9 @@ TEST(WindowsFiles, EnteringRefusesWhatWindowsCannotHold)
         EXPECT_EQ(current_folder(), start);
     }
     // Wine had corrupted its loader with such a directory; the next thread start showed it.
-    platform_thread* thread = platform_thread_start(return_argument, (void*)(intptr_t)9);
-    ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(platform_thread_wait(thread, 5000), 1);
+    platform_thread* thread = nullptr;
+    ASSERT_EQ(platform_thread_start(return_argument, (void*)(intptr_t)9, &thread), platform_ok);
+    EXPECT_TRUE(platform_thread_ended(thread, 5000));
     platform_thread_close(thread);
 
     RemoveDirectoryW((L"\\\\?\\" + far_too_long).c_str());

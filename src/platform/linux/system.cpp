@@ -16,6 +16,7 @@
 
 #include "base/text16.h"
 #include "platform/platform.h"
+#include "platform/thread_seam.h"
 
 const char16_t platform_path_separator = u'/';
 
@@ -46,6 +47,7 @@ static void* thread_trampoline(void* raw)
 {
     platform_thread* t = (platform_thread*)raw;
     t->entry(t->argument);
+    thread_seam_ended();
     pthread_mutex_lock(&t->mutex);
     t->finished.store(1);
     pthread_cond_broadcast(&t->ended);
@@ -54,11 +56,12 @@ static void* thread_trampoline(void* raw)
     return nullptr;
 }
 
-platform_thread* platform_thread_start(platform_thread_entry entry, void* argument)
+platform_result platform_thread_start(platform_thread_entry entry, void* argument, platform_thread** thread)
 {
-    if (!entry) return nullptr;
+    *thread = nullptr;
+    if (!entry) return platform_refused;
     platform_thread* t = new (std::nothrow) platform_thread;
-    if (!t) return nullptr;
+    if (!t) return platform_no_room;
     t->entry = entry;
     t->argument = argument;
     t->finished.store(0);
@@ -70,18 +73,22 @@ platform_thread* platform_thread_start(platform_thread_entry entry, void* argume
     pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
     pthread_cond_init(&t->ended, &attributes);
     pthread_condattr_destroy(&attributes);
+    thread_seam_starting();
     if (pthread_create(&t->id, nullptr, thread_trampoline, t) != 0) {
+        thread_seam_ended();
         pthread_mutex_destroy(&t->mutex);
         pthread_cond_destroy(&t->ended);
         delete t;
-        return nullptr;
+        return platform_failed;
     }
-    return t;
+    *thread = t;
+    return platform_ok;
 }
 
-int platform_thread_wait(platform_thread* t, int timeout_ms)
+bool platform_thread_ended(platform_thread* t, int timeout_ms)
 {
-    if (!t) return 1;
+    if (!t) return true;
+    timeout_ms = thread_seam_wait_ms(timeout_ms);
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += timeout_ms / 1000;
@@ -94,7 +101,7 @@ int platform_thread_wait(platform_thread* t, int timeout_ms)
     while (!t->finished.load()) {
         if (pthread_cond_timedwait(&t->ended, &t->mutex, &deadline) == ETIMEDOUT) break;
     }
-    int done = t->finished.load();
+    bool done = t->finished.load() != 0;
     pthread_mutex_unlock(&t->mutex);
     return done;
 }

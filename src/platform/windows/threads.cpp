@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/thread_seam.h"
 
 namespace {
 
@@ -17,29 +18,35 @@ DWORD WINAPI thread_trampoline(LPVOID raw)
 {
     thread_start start = *(thread_start*)raw;
     delete (thread_start*)raw;
-    return (DWORD)start.entry(start.argument);
+    DWORD result = (DWORD)start.entry(start.argument);
+    thread_seam_ended();
+    return result;
 }
 
 }  // namespace
 
-platform_thread* platform_thread_start(platform_thread_entry entry, void* argument)
+platform_result platform_thread_start(platform_thread_entry entry, void* argument, platform_thread** thread)
 {
-    if (!entry) return nullptr;
+    *thread = nullptr;
+    if (!entry) return platform_refused;
     thread_start* start = new (std::nothrow) thread_start{entry, argument};
-    if (!start) return nullptr;
+    if (!start) return platform_no_room;
+    thread_seam_starting();
     HANDLE handle = CreateThread(nullptr, 0, thread_trampoline, start, 0, nullptr);
     if (!handle) {
+        thread_seam_ended();
         delete start;
-        return nullptr;
+        return platform_failed;
     }
-    return (platform_thread*)handle;
+    *thread = (platform_thread*)handle;
+    return platform_ok;
 }
 
-int platform_thread_wait(platform_thread* thread, int timeout_ms)
+bool platform_thread_ended(platform_thread* thread, int timeout_ms)
 {
-    if (!thread) return 1;
-    DWORD wait = timeout_ms < 0 ? 0 : (DWORD)timeout_ms;
-    return WaitForSingleObject((HANDLE)thread, wait) == WAIT_OBJECT_0 ? 1 : 0;
+    if (!thread) return true;
+    DWORD wait = (DWORD)thread_seam_wait_ms(timeout_ms);
+    return WaitForSingleObject((HANDLE)thread, wait) == WAIT_OBJECT_0;
 }
 
 void platform_thread_close(platform_thread* thread)
