@@ -46,7 +46,7 @@ bool only_bytes_of(const std::string& piece, const std::string& allowed)
 int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
 {
     platform_ini_value one = {key, value};
-    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+    return platform_ini_write_values(path, section, &one, 1) == platform_ok ? 0 : -1;
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ bool names_special_instrument_file(FILE* file, const char16_t* folder)
 {
     if (!file || !folder) return false;
     unsigned char magic[4];
-    if (platform_seek_from_start(file, 0) != 0 || fread(magic, 1, 4, file) != 4) return false;
+    if (platform_seek_from_start(file, 0) != platform_ok || fread(magic, 1, 4, file) != 4) return false;
     if (memcmp(magic, "MED", 3) != 0) return false;
     if (magic[3] == 2) return med2_names_special(file, folder);
     if (magic[3] == 3) return med3_names_special(file, folder);

@@ -31,8 +31,8 @@ int VQ_HOOK recognize_file(const char16_t* path)
 {
     if (!path || !path[0]) return 0;
     if (contains_scheme_separator(path)) return 0;  // a stream address: never touch the disk
-    FILE* file = platform_open_read(path);
-    if (!file) return 0;
+    FILE* file = nullptr;
+    if (platform_open_read(path, &file) != platform_ok) return 0;
     unsigned char magic[4];
     size_t got = fread(magic, 1, 4, file);
     fclose(file);
@@ -45,7 +45,7 @@ int VQ_HOOK recognize_file(const char16_t* path)
 static int read_at(FILE* file, uint64_t position, unsigned char* bytes, size_t count)
 {
     if (position > UINT32_MAX) return -1;
-    if (platform_seek_from_start(file, (uint32_t)position) != 0) return -1;
+    if (platform_seek_from_start(file, (uint32_t)position) != platform_ok) return -1;
     return fread(bytes, 1, count, file) == count ? 0 : -1;
 }
 
@@ -77,7 +77,7 @@ static void read_song_mix(FILE* file, med_mix_info* info, uint32_t song_at, uint
     uint32_t list_pointer_at = read_be32(word);
     if (list_pointer_at == 0 || read_at(file, list_pointer_at, word, 4) != 0) return;
     uint32_t tags_at = read_be32(word);
-    if (tags_at == 0 || platform_seek_from_start(file, tags_at) != 0) return;
+    if (tags_at == 0 || platform_seek_from_start(file, tags_at) != platform_ok) return;
     for (int entry = 0; entry < 32; entry++) {
         unsigned char pair[8];
         if (fread(pair, 1, 8, file) != 8) return;
@@ -106,8 +106,9 @@ load_result probe_med_mix_stream(FILE* file, med_mix_info* info)
 load_result probe_med_mix(const char16_t* path, med_mix_info* info)
 {
     // The stream reader sets the defaults and refuses a file that did not open.
-    FILE* file = path ? platform_open_read(path) : nullptr;
+    FILE* file = nullptr;
+    if (!path || platform_open_read(path, &file) != platform_ok) return probe_med_mix_stream(nullptr, info);
     load_result result = probe_med_mix_stream(file, info);
-    if (file) fclose(file);
+    fclose(file);
     return result;
 }

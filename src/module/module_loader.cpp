@@ -59,14 +59,14 @@ static load_result load_from_module_folder(xmp_context context, const char16_t* 
 
     platform_folder_mark back;
     int entered = 0;
-    char* named = platform_instrument_folder(folder);
-    if (named) {
+    char* named = nullptr;
+    if (platform_instrument_folder(folder, &named) == platform_ok) {
         xmp_set_instrument_path(context, named);
         free(named);
     } else {
         xmp_set_instrument_path(context, ".");
         // A folder we cannot enter only loses external instruments.
-        entered = platform_enter_folder(folder, &back) == 0;
+        entered = platform_enter_folder(folder, &back) == platform_ok;
     }
 
     // Through the stream callbacks rather than xmp_load_module_from_file: the load then
@@ -90,7 +90,7 @@ static load_result load_from_module_folder(xmp_context context, const char16_t* 
 
     // Stuck in the module's folder, every relative path the player names next would open some
     // other file: the load fails, so that the player says so, rather than go on quietly.
-    if (entered && platform_return_to_folder(&back) != 0) {
+    if (entered && platform_return_to_folder(&back) != platform_ok) {
         if (result == load_ok) xmp_release_module(context);
         result = load_folder_lost;
     }
@@ -121,8 +121,8 @@ load_result load_module(xmp_context context, const char16_t* path, const player_
         locked = 1;
     }
     load_result result = load_not_opened;
-    FILE* stream = platform_open_read(path);
-    if (stream) result = load_from_module_folder(context, path, stream);
+    FILE* stream = nullptr;
+    if (platform_open_read(path, &stream) == platform_ok) result = load_from_module_folder(context, path, stream);
     if (locked) thread_lock_leave(&loader_lock);
     return result;
 }

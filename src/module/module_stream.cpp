@@ -8,8 +8,8 @@
 load_result module_stream_open(module_stream* stream, FILE* file)
 {
     if (!stream || !file) return load_not_opened;
-    int64_t size = platform_file_size(file);
-    if (size < 0) return load_unreadable;
+    int64_t size = 0;
+    if (platform_file_size(file, &size) != platform_ok) return load_unreadable;
     stream->file = file;
     stream->size = size > (int64_t)module_stream_max_bytes ? module_stream_max_bytes : (uint32_t)size;
     stream->position = 0;
@@ -26,7 +26,7 @@ static unsigned long stream_read(void* destination, unsigned long length, unsign
     if (count > left / length) count = left / length;
     if (count == 0) return 0;
     if (!stream->file_in_step) {
-        if (platform_seek_from_start(stream->file, stream->position) != 0) return 0;
+        if (platform_seek_from_start(stream->file, stream->position) != platform_ok) return 0;
         stream->file_in_step = 1;
     }
     size_t got = fread(destination, length, count, stream->file);

@@ -16,7 +16,7 @@ platform_result platform_folder_of(const char16_t* path, char16_t* folder, int c
 {
     if (!folder || capacity < 2) {
         if (folder && capacity > 0) folder[0] = 0;
-        return platform_no_room;
+        return platform_refused;
     }
     int last_separator = -1;
     for (int i = 0; path && path[i]; i++)
@@ -32,7 +32,7 @@ platform_result platform_folder_of(const char16_t* path, char16_t* folder, int c
     bool drive_root = n == 2 && path[1] == u':';
     if (n + (drive_root ? 1 : 0) > capacity - 1) {
         folder[0] = 0;
-        return platform_no_room;
+        return platform_refused;
     }
     memcpy(folder, path, (size_t)n * sizeof(char16_t));
     if (drive_root) folder[n++] = platform_path_separator;

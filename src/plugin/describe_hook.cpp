@@ -18,8 +18,8 @@ enum {
 static int ask_current_entry(char16_t* entry, int capacity)
 {
     intptr_t answer = 0;
-    if (!platform_send_to_own_window(the_plugin.main_window, host_message_query, 0, host_query_current_entry_lparam,
-                                     &answer))
+    if (platform_send_to_own_window(the_plugin.main_window, host_message_query, 0, host_query_current_entry_lparam,
+                                    &answer) != platform_ok)
         return 0;
     if ((uintptr_t)answer < lowest_pointer) return 0;
     const char16_t* text = (const char16_t*)answer;

@@ -20,9 +20,11 @@ void note_library_path(void* instance)
 {
     library_path[0] = 0;
     if (!instance) return;
-    int length = platform_module_file_name(instance, library_path, library_path_units);
+    int length = 0;
     // A cut name would put the file into some other folder.
-    if (length <= 0 || length >= library_path_units - 1) library_path[0] = 0;
+    if (platform_module_file_name(instance, library_path, library_path_units, &length) != platform_ok ||
+        length >= library_path_units - 1)
+        library_path[0] = 0;
 }
 
 void settings_ini_path(char16_t* buffer, int capacity)
@@ -38,7 +40,7 @@ static void user_settings_paths(char16_t* folder, char16_t* file, int capacity)
 {
     char16_t base[library_path_units];
     folder[0] = file[0] = 0;
-    if (platform_user_settings_folder(base, library_path_units) <= 0) return;
+    if (platform_user_settings_folder(base, library_path_units) != platform_ok) return;
     settings_user_paths(base, platform_path_separator, folder, file, capacity);
 }
 
@@ -87,7 +89,7 @@ static int write_settings(const char16_t* path)
         {u"amiga_filter", texts[2]},
         {u"play_all", texts[3]},
     };
-    return platform_ini_write_values(path, ini_section, values, 4) == platform_write_done ? 0 : -1;
+    return platform_ini_write_values(path, ini_section, values, 4) == platform_ok ? 0 : -1;
 }
 
 // Adds a file to the list of those tried, one to a line.
@@ -104,12 +106,11 @@ static int write_new_user_file(const char16_t* folder, const char16_t* user)
 {
     // The settings folder itself may not be there yet on a new account (~/.config).
     char16_t base[library_path_units];
-    int made_base = platform_user_settings_folder(base, library_path_units) > 0 &&
-                    platform_make_folder(base) == platform_folder_made;
-    platform_folder_result own = platform_make_folder(folder);
-    int result = own != platform_folder_not_made ? write_settings(user) : -1;
+    bool made_base = false, made_own = false;
+    if (platform_user_settings_folder(base, library_path_units) == platform_ok) platform_make_folder(base, &made_base);
+    int result = platform_make_folder(folder, &made_own) == platform_ok ? write_settings(user) : -1;
     if (result != 0) {
-        if (own == platform_folder_made) platform_remove_empty_folder(folder);
+        if (made_own) platform_remove_empty_folder(folder);
         if (made_base) platform_remove_empty_folder(base);
     }
     return result;

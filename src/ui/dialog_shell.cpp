@@ -47,16 +47,22 @@ intptr_t run_dialog(void* parent, const char16_t* caption, uint16_t width, uint1
 {
     alignas(4) unsigned char block[dialog_template_bytes];
     build_dialog_template(block, caption, width, height);
-    return platform_run_dialog_template(dialog_instance, block, parent, procedure, init_parameter);
+    intptr_t ended_with = vq_idcancel;
+    if (platform_run_dialog_template(dialog_instance, block, parent, procedure, init_parameter, &ended_with) !=
+        platform_ok)
+        return vq_idcancel;
+    return ended_with;
 }
 
 void* add_child_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style, int x,
                         int y, int width, int height, int id)
 {
-    void* control = platform_create_control(parent, class_name, text, style | VQ_WS_CHILD | VQ_WS_VISIBLE, x, y,
-                                            width, height, id, dialog_instance);
+    void* control = nullptr;
+    platform_result made = platform_create_control(parent, class_name, text, style | VQ_WS_CHILD | VQ_WS_VISIBLE, x,
+                                                   y, width, height, id, dialog_instance, &control);
     // The dialog is asked for its font even when the control failed.
     void* font = (void*)platform_send_message(parent, vq_wm_getfont, 0, 0);
-    if (control && font) platform_send_message(control, vq_wm_setfont, (uintptr_t)font, 1);
+    if (made != platform_ok) return nullptr;
+    if (font) platform_send_message(control, vq_wm_setfont, (uintptr_t)font, 1);
     return control;
 }

@@ -334,7 +334,9 @@ TEST_F(HeadlessDialog, StaleAndForeignHandlesReadAsNothing)
         EXPECT_EQ(std::u16string(api->text(handle)), u"");
         EXPECT_TRUE(api->is_ended(handle));
     }
-    EXPECT_EQ(platform_create_control(foreign, u"BUTTON", u"x", 0, 0, 0, 1, 1, 1, nullptr), nullptr);
+    void* control = &control;
+    EXPECT_EQ(platform_create_control(foreign, u"BUTTON", u"x", 0, 0, 0, 1, 1, 1, nullptr, &control), platform_refused);
+    EXPECT_EQ(control, nullptr);
 }
 
 // A template as the plug-in's dialogs have it: popup with a caption and a font, no items.
@@ -365,21 +367,38 @@ TEST_F(HeadlessDialog, TemplatesItCannotBuildAreRefused)
 {
     alignas(4) unsigned char block[dialog_template_bytes];
     write_template(block, u"x", 10, 10);
-    EXPECT_EQ(platform_run_dialog_template(nullptr, nullptr, window_handle(&host), test_procedure, 0), -1);
-    EXPECT_EQ(platform_run_dialog_template(nullptr, block, window_handle(&host), nullptr, 0), -1);
     unsigned char with_items[dialog_template_bytes];
     memcpy(with_items, block, sizeof block);
     with_items[8] = 1;  // one control in the template
-    EXPECT_EQ(platform_run_dialog_template(nullptr, with_items, window_handle(&host), test_procedure, 0), -1);
     unsigned char extended[dialog_template_bytes];
     memcpy(extended, block, sizeof block);
     extended[0] = 1, extended[1] = 0, extended[2] = 0xFF, extended[3] = 0xFF;
-    EXPECT_EQ(platform_run_dialog_template(nullptr, extended, window_handle(&host), test_procedure, 0), -1);
     int not_a_window = 0;
-    EXPECT_EQ(platform_run_dialog_template(nullptr, block, &not_a_window, test_procedure, 0), -1);
+    struct refused_case {
+        const char* what;
+        const void* dialog_template;
+        void* parent;
+        platform_dialog_proc procedure;
+    };
+    const refused_case cases[] = {
+        {"no template", nullptr, window_handle(&host), test_procedure},
+        {"no procedure", block, window_handle(&host), nullptr},
+        {"items in the template", with_items, window_handle(&host), test_procedure},
+        {"an extended template", extended, window_handle(&host), test_procedure},
+        {"a parent that is no window", block, &not_a_window, test_procedure},
+    };
+    for (const refused_case& c : cases) {
+        intptr_t ended_with = 55;
+        EXPECT_EQ(platform_run_dialog_template(nullptr, c.dialog_template, c.parent, c.procedure, 0, &ended_with),
+                  platform_refused)
+            << c.what;
+        EXPECT_EQ(ended_with, 55) << c.what << ": nothing ended";
+    }
     EXPECT_TRUE(s.log.empty());
     // No owner: nobody drives it, so it is closed with the close box.
-    EXPECT_EQ(platform_run_dialog_template(nullptr, block, nullptr, test_procedure, 0), 77);
+    intptr_t ended_with = 0;
+    EXPECT_EQ(platform_run_dialog_template(nullptr, block, nullptr, test_procedure, 0, &ended_with), platform_ok);
+    EXPECT_EQ(ended_with, 77);
 }
 
 TEST_F(HeadlessDialog, ATemplateWithoutFontGivesNoFont)
@@ -394,7 +413,10 @@ TEST_F(HeadlessDialog, ATemplateWithoutFontGivesNoFont)
         views.push_back(look_at_dialog(api, dialog));
         api->click(dialog, vq_idok);
     };
-    EXPECT_EQ(platform_run_dialog_template(nullptr, block, window_handle(&host), test_procedure, 0), 1);
+    intptr_t ended_with = 0;
+    EXPECT_EQ(platform_run_dialog_template(nullptr, block, window_handle(&host), test_procedure, 0, &ended_with),
+              platform_ok);
+    EXPECT_EQ(ended_with, 1);
     ASSERT_EQ(views.size(), 1u);
     for (const control_view& c : views[0].controls) EXPECT_FALSE(c.has_font);
 }
@@ -463,6 +485,14 @@ TEST_F(HeadlessDialog, ChildControlsAreVisibleChildrenWithTheDialogsFont)
     EXPECT_EQ(font_queries_before, 1u);
     EXPECT_EQ(font_queries_after, 2u);  // asked even though the control was not made
     EXPECT_TRUE(messages_of(s, vq_wm_setfont).empty());  // the font goes to controls only
+}
+
+// The settings dialog takes only OK as a change: one that never opened must not read as OK.
+TEST_F(HeadlessDialog, ADialogThatCannotBeCreatedEndsAsCancelled)
+{
+    int not_a_window = 0;
+    EXPECT_EQ(run_dialog(&not_a_window, u"Quaverly", 220, 130, test_procedure, 0), vq_idcancel);
+    EXPECT_TRUE(s.log.empty()) << "the procedure must not have run";
 }
 
 TEST_F(HeadlessDialog, ControlsOutsideARunningDialogAreNotMade)

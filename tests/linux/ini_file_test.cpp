@@ -28,7 +28,7 @@ namespace {
 int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
 {
     platform_ini_value one = {key, value};
-    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+    return platform_ini_write_values(path, section, &one, 1) == platform_ok ? 0 : -1;
 }
 
 struct IniFile : ::testing::Test {
@@ -334,7 +334,7 @@ TEST_F(IniFile, SeveralKeysGoInOneWriteOrNotAtAll)
     ASSERT_EQ(stat(file.c_str(), &first), 0);
     const platform_ini_value four[] = {
         {u"interpolation", u"2"}, {u"separation", u"50"}, {u"amiga_filter", u"1"}, {u"play_all", u"1"}};
-    ASSERT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_write_done);
+    ASSERT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_ok);
     EXPECT_EQ(read_text_file(file),
               "; mine\n[velloq]\nseparation=50\ninterpolation=2\namiga_filter=1\nplay_all=1\n[z]\nq=1\n");
     struct stat after;
@@ -344,9 +344,9 @@ TEST_F(IniFile, SeveralKeysGoInOneWriteOrNotAtAll)
     // One key that would read back as something else refuses the whole write.
     const std::string now = read_text_file(file);
     const platform_ini_value one_bad[] = {{u"interpolation", u"0"}, {u"a=b", u"1"}};
-    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", one_bad, 2), platform_write_refused);
+    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", one_bad, 2), platform_refused);
     EXPECT_EQ(read_text_file(file), now);
-    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 0), platform_write_refused);
+    EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 0), platform_refused);
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
 }
 
@@ -385,9 +385,9 @@ TEST_F(IniFile, AWriteThatFailsLeavesEveryFileAsItWas)
             }
             int64_t whole = c.fault == linux_fault_full_disk ? room_needed : (int64_t)written.size();
             linux_set_file_fault(c.fault, c.from_end ? whole + c.bytes : c.bytes);
-            platform_write_result result = platform_ini_write_values(path.c_str(), u"velloq", four, 4);
+            platform_result result = platform_ini_write_values(path.c_str(), u"velloq", four, 4);
             linux_set_file_fault(linux_fault_none, 0);
-            EXPECT_EQ(result, c.fault == linux_fault_full_disk ? platform_write_no_room : platform_write_failed);
+            EXPECT_EQ(result, c.fault == linux_fault_full_disk ? platform_no_room : platform_failed);
             if (exists) {
                 EXPECT_EQ(read_text_file(file), before);
                 EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"velloq.ini"});
@@ -398,7 +398,7 @@ TEST_F(IniFile, AWriteThatFailsLeavesEveryFileAsItWas)
         // With the disk well again, the same write takes all four keys; room for exactly
         // what it needs is enough.
         linux_set_file_fault(linux_fault_full_disk, room_needed);
-        EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_write_done);
+        EXPECT_EQ(platform_ini_write_values(path.c_str(), u"velloq", four, 4), platform_ok);
         linux_set_file_fault(linux_fault_none, 0);
         EXPECT_EQ(read_text_file(file), written);
     }

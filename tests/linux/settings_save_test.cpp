@@ -130,6 +130,23 @@ TEST_F(SettingsSave, ASaveWithoutRoomForTheWholeFileChangesNoFile)
     }
 }
 
+// The user's folders were there, empty, before a save that fails for want of room: the save
+// takes away only what it made, so they stay.
+TEST_F(SettingsSave, AFailedSaveKeepsTheUsersFoldersThatWereThere)
+{
+    ASSERT_TRUE(write_text_file(beside, all_four));
+    ASSERT_EQ(chmod(beside.c_str(), 0444), 0);
+    const fs::path own = fs::u8path(user_folder) / "velloq";
+    ASSERT_TRUE(fs::create_directories(own));
+    start(library);
+
+    set_current({0, 50, 1, 1});
+    EXPECT_EQ(save_with_room_for(30, utf16_path(beside) + u"\n" + utf16_path(user_ini)), 0);
+    EXPECT_TRUE(fs::is_directory(own)) << "the save took away a folder it had not made";
+    EXPECT_TRUE(folder_entries(own.string()).empty());
+    EXPECT_EQ(read_text_file(beside), all_four);
+}
+
 // Puts the process back into the folder it was in when the test began.
 struct folder_return {
     fs::path start = fs::current_path();

@@ -70,8 +70,8 @@ TEST_F(SpecialFile, TheOpenRefusesWhatIsNotARegularFile)
         std::u16string name = u16_path(path);
         auto refused = std::make_shared<bool>(false);
         ASSERT_TRUE(ends_within([name, refused] {
-            FILE* file = platform_open_read(name.c_str());
-            *refused = file == nullptr;
+            FILE* file = nullptr;
+            *refused = platform_open_read(name.c_str(), &file) == platform_refused && file == nullptr;
             if (file) fclose(file);
         }, 2000)) << path;
         EXPECT_TRUE(*refused) << path;

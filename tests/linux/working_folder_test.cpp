@@ -109,10 +109,10 @@ TEST_F(WorkingFolder, EnteringAFolderThatIsNotThereMovesNothing)
 {
     const auto before = here();
     platform_folder_mark back;
-    EXPECT_EQ(platform_enter_folder(u16_path(folder / "missing").c_str(), &back), -1);
+    EXPECT_EQ(platform_enter_folder(u16_path(folder / "missing").c_str(), &back), platform_refused);
     const char16_t lone_surrogate[] = {u'x', 0xD800, 0};
-    EXPECT_EQ(platform_enter_folder(lone_surrogate, &back), -1);
-    EXPECT_EQ(platform_return_to_folder(&back), -1);  // nothing was marked
+    EXPECT_EQ(platform_enter_folder(lone_surrogate, &back), platform_refused);
+    EXPECT_EQ(platform_return_to_folder(&back), platform_refused);  // nothing was marked
     EXPECT_EQ(here(), before);
 }
 
@@ -145,9 +145,11 @@ int lose_the_way_back(void)
         status = current_folder_name() != start.string() ? 3 : result != 0 ? 4 : 0;
         // Marked while it could be searched, then closed: the way back fails, and says so.
         platform_folder_mark back;
-        if (status == 0 && chmod(start.c_str(), 0700) == 0 && platform_enter_folder(u16_path(mods).c_str(), &back) == 0 &&
-            chmod(start.c_str(), 0) == 0)
-            status = platform_return_to_folder(&back) == -1 && current_folder_name() == mods.string() ? 0 : 5;
+        if (status == 0 && chmod(start.c_str(), 0700) == 0 &&
+            platform_enter_folder(u16_path(mods).c_str(), &back) == platform_ok && chmod(start.c_str(), 0) == 0) {
+            bool reported = platform_return_to_folder(&back) == platform_failed;
+            status = reported && current_folder_name() == mods.string() ? 0 : 5;
+        }
     }
     if (context) xmp_free_context(context);
     chmod(start.c_str(), 0700);

@@ -137,8 +137,8 @@ TEST_F(MedHeader, AddressWithSchemeIsNeverOpened)
     if (fs::create_directory(scheme_folder, error) && !error) {
         ASSERT_TRUE(write_bytes_file(writer_path(scheme_folder / "tune.med"), bytes_of("MMD1", 4)));
         std::u16string path = u16_path(folder) + u"/x://tune.med";
-        FILE* file = platform_open_read(path.c_str());
-        ASSERT_NE(file, nullptr) << "the fixture is reachable under its address";
+        FILE* file = nullptr;
+        ASSERT_EQ(platform_open_read(path.c_str(), &file), platform_ok) << "the fixture is reachable under its address";
         fclose(file);
         EXPECT_EQ(recognize_file(path.c_str()), 0);
     }

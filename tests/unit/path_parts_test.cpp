@@ -56,18 +56,18 @@ TEST(PlatformFolderOf, TheFolderAsTheSystemReadsThePath)
 TEST(PlatformFolderOf, AFolderThatDoesNotFitIsRefused)
 {
     char16_t small[4] = {u'?', u'?', u'?', u'?'};
-    EXPECT_EQ(platform_folder_of(u"abcd/tune.med", small, 4), platform_no_room);
+    EXPECT_EQ(platform_folder_of(u"abcd/tune.med", small, 4), platform_refused);
     EXPECT_EQ(small[0], 0);
     EXPECT_EQ(platform_folder_of(u"abc/tune.med", small, 4), platform_ok);
     EXPECT_EQ(std::u16string(small), u"abc");
     // The root's separator needs its room too.
-    EXPECT_EQ(platform_folder_of(u"C:/tune.med", small, 3), platform_no_room);
+    EXPECT_EQ(platform_folder_of(u"C:/tune.med", small, 3), platform_refused);
     EXPECT_EQ(small[0], 0);
 
     std::u16string deep(40000, u'a');
     deep += u"/tune.med";
     std::vector<char16_t> folder(32768, u'?');
-    EXPECT_EQ(platform_folder_of(deep.c_str(), folder.data(), 32768), platform_no_room);
+    EXPECT_EQ(platform_folder_of(deep.c_str(), folder.data(), 32768), platform_refused);
     EXPECT_EQ(folder[0], 0);
 }
 

@@ -66,7 +66,8 @@ TEST_F(SpecialFile, NamesThatOnlyLookLikeDevicesAreFiles)
     std::u16string path = module_file("long.med");
     std::u16string long_form = u"\\\\?\\" + path;
     EXPECT_EQ(recognize_file(long_form.c_str()), 1);
-    FILE* file = platform_open_read(long_form.c_str());
+    FILE* file = nullptr;
+    EXPECT_EQ(platform_open_read(long_form.c_str(), &file), platform_ok);
     EXPECT_NE(file, nullptr);
     if (file) fclose(file);
 }

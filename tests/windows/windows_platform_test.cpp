@@ -127,7 +127,8 @@ TEST(WindowsFiles, OpensUnicodeNamesWithoutACodePage)
     // Letters outside every 8-bit code page, and one outside the basic plane.
     std::u16string path = in_folder(folder, u"\u0416\u65E5\U0001D11E.mmd0");
     write_file(path, "MMD0rest");
-    FILE* file = platform_open_read(path.c_str());
+    FILE* file = nullptr;
+    ASSERT_EQ(platform_open_read(path.c_str(), &file), platform_ok);
     ASSERT_NE(file, nullptr);
     char bytes[9] = {};
     EXPECT_EQ(fread(bytes, 1, 8, file), 8u);
@@ -150,11 +151,13 @@ TEST(WindowsFiles, RefusesWhatCannotBeOpened)
     std::u16string missing = in_folder(folder, u"missing.bin");
     const char16_t* refused[] = {nullptr, u"", lone_high.c_str(), lone_low.c_str(), missing.c_str()};
     for (const char16_t* path : refused) {
-        FILE* file = platform_open_read(path);
+        FILE* file = nullptr;
+        EXPECT_EQ(platform_open_read(path, &file), platform_refused);
         EXPECT_EQ(file, nullptr);
         if (file) fclose(file);
     }
-    FILE* file = platform_open_read(good.c_str());
+    FILE* file = nullptr;
+    EXPECT_EQ(platform_open_read(good.c_str(), &file), platform_ok);
     EXPECT_NE(file, nullptr);
     if (file) fclose(file);
     remove_temp_folder(&folder);
@@ -166,17 +169,17 @@ TEST(WindowsFiles, SeeksPastWhatALongHolds)
     make_temp_folder(&folder, L"vq-seek");
     std::u16string path = in_folder(folder, u"seek.bin");
     write_file(path, "0123456789");
-    FILE* file = platform_open_read(path.c_str());
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(platform_seek_from_start(file, 7), 0);
+    FILE* file = nullptr;
+    ASSERT_EQ(platform_open_read(path.c_str(), &file), platform_ok);
+    ASSERT_EQ(platform_seek_from_start(file, 7), platform_ok);
     EXPECT_EQ(fgetc(file), '7');
-    ASSERT_EQ(platform_seek_from_start(file, 0xF0000000u), 0);
+    ASSERT_EQ(platform_seek_from_start(file, 0xF0000000u), platform_ok);
     EXPECT_EQ(_ftelli64(file), (__int64)0xF0000000u);
     EXPECT_EQ(fgetc(file), EOF);
-    ASSERT_EQ(platform_seek_from_start(file, 2), 0);
+    ASSERT_EQ(platform_seek_from_start(file, 2), platform_ok);
     EXPECT_EQ(fgetc(file), '2');
     fclose(file);
-    EXPECT_EQ(platform_seek_from_start(nullptr, 0), -1);
+    EXPECT_EQ(platform_seek_from_start(nullptr, 0), platform_refused);
     remove_temp_folder(&folder);
 }
 
@@ -194,20 +197,20 @@ TEST(WindowsFiles, EnteringAFolderAndReturningRoundTripsUnicode)
     temp_folder folder;
     make_temp_folder(&folder, L"vq-cwd-\u0416\U0001D11E");
     platform_folder_mark back;
-    ASSERT_EQ(platform_enter_folder((const char16_t*)folder.path, &back), 0);
+    ASSERT_EQ(platform_enter_folder((const char16_t*)folder.path, &back), platform_ok);
     EXPECT_EQ(current_folder(), std::u16string((const char16_t*)folder.path));
-    EXPECT_EQ(platform_return_to_folder(&back), 0);
+    EXPECT_EQ(platform_return_to_folder(&back), platform_ok);
     EXPECT_EQ(current_folder(), start);
-    EXPECT_EQ(platform_return_to_folder(&back), -1);  // the mark is used up
+    EXPECT_EQ(platform_return_to_folder(&back), platform_refused);  // the mark is used up
 
     // What cannot be entered leaves the process where it is, with nothing marked.
     const char16_t lone_surrogate[] = {u'x', 0xD800, 0};
     for (const std::u16string& path : {in_folder(folder, u"not-there"), std::u16string(lone_surrogate)}) {
-        EXPECT_EQ(platform_enter_folder(path.c_str(), &back), -1);
-        EXPECT_EQ(platform_return_to_folder(&back), -1);
+        EXPECT_EQ(platform_enter_folder(path.c_str(), &back), platform_refused);
+        EXPECT_EQ(platform_return_to_folder(&back), platform_refused);
         EXPECT_EQ(current_folder(), start);
     }
-    EXPECT_EQ(platform_enter_folder(nullptr, &back), -1);
+    EXPECT_EQ(platform_enter_folder(nullptr, &back), platform_refused);
     remove_temp_folder(&folder);
 }
 
@@ -223,12 +226,12 @@ TEST(WindowsFiles, AMarkedFolderThatWasDeletedIsAFailedReturn)
     ASSERT_TRUE(CreateDirectoryW((const wchar_t*)entered.c_str(), nullptr));
     ASSERT_TRUE(SetCurrentDirectoryW((const wchar_t*)left.c_str()));
     platform_folder_mark back;
-    ASSERT_EQ(platform_enter_folder(entered.c_str(), &back), 0);
+    ASSERT_EQ(platform_enter_folder(entered.c_str(), &back), platform_ok);
     if (RemoveDirectoryW((const wchar_t*)left.c_str())) {
-        EXPECT_EQ(platform_return_to_folder(&back), -1);
+        EXPECT_EQ(platform_return_to_folder(&back), platform_failed);
         EXPECT_EQ(current_folder(), entered);
     } else {
-        EXPECT_EQ(platform_return_to_folder(&back), 0);
+        EXPECT_EQ(platform_return_to_folder(&back), platform_ok);
         EXPECT_EQ(current_folder(), left);
     }
     ASSERT_TRUE(SetCurrentDirectoryW((const wchar_t*)start.c_str()));
@@ -261,14 +264,15 @@ TEST(WindowsFiles, EnteringRefusesWhatWindowsCannotHold)
     ASSERT_FALSE(fits.empty());
     ASSERT_FALSE(too_long.empty());
     platform_folder_mark back;
-    EXPECT_EQ(platform_enter_folder((const char16_t*)fits.c_str(), &back), 0);
+    EXPECT_EQ(platform_enter_folder((const char16_t*)fits.c_str(), &back), platform_ok);
     EXPECT_EQ(current_folder().size(), (size_t)MAX_PATH - 2);
-    ASSERT_EQ(platform_return_to_folder(&back), 0);
+    ASSERT_EQ(platform_return_to_folder(&back), platform_ok);
 
     std::wstring far_too_long = too_long + L"\\" + std::wstring(200, L'x');
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + far_too_long).c_str(), nullptr));
     for (const std::wstring& path : {too_long, far_too_long}) {
-        EXPECT_EQ(platform_enter_folder((const char16_t*)path.c_str(), &back), -1) << path.size() << " units";
+        EXPECT_EQ(platform_enter_folder((const char16_t*)path.c_str(), &back), platform_refused)
+            << path.size() << " units";
         EXPECT_EQ(current_folder(), start);
     }
     // Wine had corrupted its loader with such a directory; the next thread start showed it.
@@ -291,17 +295,21 @@ TEST(WindowsFiles, ModuleFileNameIsCutAndTerminated)
     ASSERT_GT(full, 6u);
 
     char16_t name[MAX_PATH];
-    EXPECT_EQ(platform_module_file_name(program, name, MAX_PATH), (int)full);
+    int length = -1;
+    EXPECT_EQ(platform_module_file_name(program, name, MAX_PATH, &length), platform_ok);
+    EXPECT_EQ(length, (int)full);
     EXPECT_EQ(std::u16string(name), std::u16string((const char16_t*)expected));
 
     char16_t cut[6];
     for (char16_t& unit : cut) unit = u'#';
-    EXPECT_EQ(platform_module_file_name(program, cut, 6), 5);
+    EXPECT_EQ(platform_module_file_name(program, cut, 6, &length), platform_ok);
+    EXPECT_EQ(length, 5);
     EXPECT_EQ(std::u16string(cut), std::u16string((const char16_t*)expected, 5));
 
-    EXPECT_EQ(platform_module_file_name(nullptr, name, MAX_PATH), 0) << "no instance must not name the program";
-    EXPECT_EQ(platform_module_file_name((void*)0x10, name, MAX_PATH), 0);
-    EXPECT_EQ(platform_module_file_name(program, nullptr, MAX_PATH), 0);
+    EXPECT_EQ(platform_module_file_name(nullptr, name, MAX_PATH, &length), platform_refused)
+        << "no instance must not name the program";
+    EXPECT_EQ(platform_module_file_name((void*)0x10, name, MAX_PATH, &length), platform_refused);
+    EXPECT_EQ(platform_module_file_name(program, nullptr, MAX_PATH, &length), platform_refused);
 }
 
 // ---- settings file -------------------------------------------------------------------------
@@ -310,7 +318,7 @@ TEST(WindowsFiles, ModuleFileNameIsCutAndTerminated)
 int write_key(const char16_t* path, const char16_t* section, const char16_t* key, const char16_t* value)
 {
     platform_ini_value one = {key, value};
-    return platform_ini_write_values(path, section, &one, 1) == platform_write_done ? 0 : -1;
+    return platform_ini_write_values(path, section, &one, 1) == platform_ok ? 0 : -1;
 }
 
 TEST(WindowsIniFile, ReadsWhatWasWrittenAndKeepsTheRest)
@@ -476,22 +484,26 @@ intptr_t VQ_CALLBACK observing_dialog(void* dialog, unsigned message, uintptr_t 
         platform_set_user_data(dialog, lparam);
         HINSTANCE instance = GetModuleHandleW(nullptr);
         const uint32_t child = VQ_WS_CHILD | VQ_WS_VISIBLE;
-        void* made[] = {
-            platform_create_control(dialog, u"STATIC", u"Label", child, 5, 5, 100, 14, id_static, instance),
+        void* made[4] = {};
+        platform_result results[] = {
+            platform_create_control(dialog, u"STATIC", u"Label", child, 5, 5, 100, 14, id_static, instance, &made[0]),
             platform_create_control(dialog, u"COMBOBOX", u"", child | VQ_CBS_DROPDOWNLIST | VQ_WS_VSCROLL, 5, 25,
-                                    100, 80, id_combo, instance),
+                                    100, 80, id_combo, instance, &made[1]),
             platform_create_control(dialog, u"BUTTON", u"Check", child | VQ_BS_AUTOCHECKBOX, 5, 50, 100, 14,
-                                    id_check, instance),
+                                    id_check, instance, &made[2]),
             platform_create_control(dialog, u"EDIT", u"\u0416 text", child | VQ_ES_READONLY, 5, 70, 100, 14, id_edit,
-                                    instance),
+                                    instance, &made[3]),
         };
         const int ids[] = {id_static, id_combo, id_check, id_edit};
         for (int i = 0; i < 4; i++) {
-            if (made[i]) seen->controls_created++;
+            if (results[i] == platform_ok && made[i]) seen->controls_created++;
             if (made[i] && platform_dialog_item(dialog, ids[i]) == made[i]) seen->items_found++;
         }
+        void* unknown = &unknown;
         seen->unknown_class_refused =
-            platform_create_control(dialog, u"NoSuchVelloqClass", u"", child, 0, 0, 1, 1, 3999, instance) == nullptr;
+            platform_create_control(dialog, u"NoSuchVelloqClass", u"", child, 0, 0, 1, 1, 3999, instance, &unknown) ==
+                platform_refused &&
+            unknown == nullptr;
         seen->font_present = platform_send_message(dialog, vq_wm_getfont, 0, 0) != 0;
 
         void* combo = platform_dialog_item(dialog, id_combo);
@@ -525,9 +537,11 @@ TEST(WindowsDialogs, RunsAnInMemoryDialogWithItsControls)
     dialog_block block;
     build_template(&block, u"Quaverly \u00E9", nullptr);
     dialog_observations seen = {};
-    intptr_t result = platform_run_dialog_template(GetModuleHandleW(nullptr), block.bytes, nullptr,
-                                                   observing_dialog, (intptr_t)&seen);
-    EXPECT_EQ(result, 4242);
+    intptr_t ended_with = 0;
+    EXPECT_EQ(platform_run_dialog_template(GetModuleHandleW(nullptr), block.bytes, nullptr, observing_dialog,
+                                           (intptr_t)&seen, &ended_with),
+              platform_ok);
+    EXPECT_EQ(ended_with, 4242);
     EXPECT_EQ(seen.init_parameter, (intptr_t)&seen);
     EXPECT_EQ(seen.user_data, (intptr_t)&seen) << "user data set at init must come back later";
     EXPECT_EQ(seen.controls_created, 4);
@@ -547,11 +561,21 @@ TEST(WindowsDialogs, ReportsADialogThatCannotBeCreated)
     dialog_block block;
     build_template(&block, u"Broken", u"NoSuchVelloqDialogClass");
     dialog_observations seen = {};
+    intptr_t ended_with = 55;
     EXPECT_EQ(platform_run_dialog_template(GetModuleHandleW(nullptr), block.bytes, nullptr, observing_dialog,
-                                           (intptr_t)&seen),
-              -1);
+                                           (intptr_t)&seen, &ended_with),
+              platform_failed);
     EXPECT_EQ(seen.init_parameter, 0) << "the procedure must not have run";
-    EXPECT_EQ(platform_run_dialog_template(nullptr, nullptr, nullptr, observing_dialog, 0), -1);
+    EXPECT_EQ(platform_run_dialog_template(nullptr, nullptr, nullptr, observing_dialog, 0, &ended_with),
+              platform_refused);
+    // A parent that is no window: Windows would answer 0, as if the dialog had ended with it.
+    dialog_block good;
+    build_template(&good, u"Orphan", nullptr);
+    EXPECT_EQ(platform_run_dialog_template(GetModuleHandleW(nullptr), good.bytes, (void*)(intptr_t)0x7FFF0,
+                                           observing_dialog, (intptr_t)&seen, &ended_with),
+              platform_refused);
+    EXPECT_EQ(seen.init_parameter, 0) << "the procedure must not have run";
+    EXPECT_EQ(ended_with, 55) << "nothing ended";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include "platform/platform.h"
+
 enum linux_file_fault {
     linux_fault_none,
     linux_fault_full_disk,    // the disk has room for `bytes` more: a reservation past that fails
@@ -13,7 +15,7 @@ enum linux_file_fault {
 };
 void linux_set_file_fault(linux_file_fault fault, int64_t bytes);
 
-// Reserves the room for the file to hold size bytes (posix_fallocate): 0, or the error number.
-int linux_reserve_file(int fd, off_t size);
-// Writes all of bytes at offset, through short writes and interruptions: 0, or -1 with errno.
-int linux_write_at(int fd, const char* bytes, size_t size, off_t offset);
+// Reserves the room for the file to hold size bytes (posix_fallocate).
+platform_result linux_reserve_file(int fd, off_t size);
+// Writes all of bytes at offset, through short writes and interruptions.
+platform_result linux_write_at(int fd, const char* bytes, size_t size, off_t offset);

@@ -17,6 +17,7 @@
 
 #include "base/ini_text.h"
 #include "base/text16.h"
+#include "platform/linux/error_result.h"
 #include "platform/linux/file_faults.h"
 #include "platform/platform.h"
 
@@ -112,64 +113,41 @@ int platform_ini_read_int(const char16_t* path, const char16_t* section, const c
     return result;
 }
 
-// What a failure of the system (an errno value) means to the caller.
-static platform_write_result write_failure(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return platform_write_no_room;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOTDIR:
-    case EISDIR:
-    case EINVAL:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case ETXTBSY:
-        return platform_write_refused;
-    default:
-        return platform_write_failed;
-    }
-}
-
 // The new content over the old, in the file itself. The room for all of it is reserved before
 // the first byte changes; a write that still fails puts the old bytes back.
-static platform_write_result rewrite_in_place(int fd, const file_bytes* old, const char* text, size_t size)
+static platform_result rewrite_in_place(int fd, const file_bytes* old, const char* text, size_t size)
 {
     off_t old_size = (off_t)old->size;
     if ((off_t)size > old_size) {
-        int error = linux_reserve_file(fd, (off_t)size);
-        if (error != 0) {
+        platform_result reserved = linux_reserve_file(fd, (off_t)size);
+        if (reserved != platform_ok) {
             // A reservation that ran out part way may have grown the file by zeros alone.
             struct stat now;
             if (fstat(fd, &now) == 0 && now.st_size != old_size && ftruncate(fd, old_size) != 0) {
                 // nothing more can be done: the user's bytes are there, followed by zeros
             }
-            return write_failure(error);
+            return reserved;
         }
     }
-    if (linux_write_at(fd, text, size, 0) == 0 && ftruncate(fd, (off_t)size) == 0 && fsync(fd) == 0)
-        return platform_write_done;
-    int error = errno;
-    if (linux_write_at(fd, old->bytes, old->size, 0) != 0 || ftruncate(fd, old_size) != 0 || fsync(fd) != 0) {
+    platform_result result = linux_write_at(fd, text, size, 0);
+    if (result == platform_ok && (ftruncate(fd, (off_t)size) != 0 || fsync(fd) != 0))
+        result = linux_error_result(errno);
+    if (result == platform_ok) return platform_ok;
+    if (linux_write_at(fd, old->bytes, old->size, 0) != platform_ok || ftruncate(fd, old_size) != 0 || fsync(fd) != 0) {
         // the old bytes could not all be put back either: the disk itself is failing
     }
-    return write_failure(error);
+    return result;
 }
 
 static std::atomic<unsigned> temp_counter{0};
 
 // The content written into a new file beside target (its room reserved first), then renamed
 // into place; the new file is removed on any failure.
-static platform_write_result write_new_file(const char* target, const char* text, size_t size)
+static platform_result write_new_file(const char* target, const char* text, size_t size)
 {
     size_t target_length = strlen(target);
     char* temp = (char*)malloc(target_length + 48);
-    if (!temp) return platform_write_failed;
+    if (!temp) return platform_failed;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         snprintf(temp, target_length + 48, "%s.%ld.%u.tmp", target, (long)getpid(), temp_counter.fetch_add(1));
@@ -179,18 +157,19 @@ static platform_write_result write_new_file(const char* target, const char* text
     if (fd < 0) {
         int error = errno;
         free(temp);
-        return write_failure(error);
+        return linux_error_result(error);
     }
-    int error = size > 0 ? linux_reserve_file(fd, (off_t)size) : 0;
-    if (error == 0 && (linux_write_at(fd, text, size, 0) != 0 || fsync(fd) != 0)) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp, target) != 0) error = errno;
-    if (error != 0) unlink(temp);
+    platform_result result = size > 0 ? linux_reserve_file(fd, (off_t)size) : platform_ok;
+    if (result == platform_ok) result = linux_write_at(fd, text, size, 0);
+    if (result == platform_ok && fsync(fd) != 0) result = linux_error_result(errno);
+    if (close(fd) != 0 && result == platform_ok) result = linux_error_result(errno);
+    if (result == platform_ok && rename(temp, target) != 0) result = linux_error_result(errno);
+    if (result != platform_ok) unlink(temp);
     free(temp);
-    return error == 0 ? platform_write_done : write_failure(error);
+    return result;
 }
 
-static platform_write_result write_values(const char* path, const char* section, const ini_value* values, int count)
+static platform_result write_values(const char* path, const char* section, const ini_value* values, int count)
 {
     // A link stays a link: the file it points to is the one written.
     char* resolved = realpath(path, nullptr);
@@ -198,7 +177,7 @@ static platform_write_result write_values(const char* path, const char* section,
     struct stat info;
     if (stat(target, &info) != 0) {
         int error = errno;
-        platform_write_result result = platform_write_refused;
+        platform_result result = platform_refused;
         if (error == ENOENT) {
             char* text = nullptr;
             size_t size = 0;
@@ -206,7 +185,7 @@ static platform_write_result write_values(const char* path, const char* section,
                 result = write_new_file(target, text, size);
             free(text);
         } else {
-            result = write_failure(error);
+            result = linux_error_result(error);
         }
         free(resolved);
         return result;
@@ -214,18 +193,18 @@ static platform_write_result write_values(const char* path, const char* section,
     // Read-only, as Windows treats the read-only attribute, even for root.
     if (!S_ISREG(info.st_mode) || access(target, W_OK) != 0 || (info.st_mode & 0222) == 0) {
         free(resolved);
-        return platform_write_refused;
+        return platform_refused;
     }
     int fd = open_regular(target, O_RDWR, &info);
     free(resolved);
-    if (fd < 0) return write_failure(errno);
+    if (fd < 0) return linux_error_result(errno);
     file_bytes old = {nullptr, 0};
-    platform_write_result result = platform_write_failed;
+    platform_result result = platform_failed;
     if (read_open_file(fd, &info, &old) == 0) {
         char* text = nullptr;
         size_t size = 0;
         if (ini_text_with_values(old.bytes, old.size, section, values, count, &text, &size) != 0)
-            result = platform_write_refused;
+            result = platform_refused;
         else
             result = rewrite_in_place(fd, &old, text, size);
         free(text);
@@ -235,10 +214,11 @@ static platform_write_result write_values(const char* path, const char* section,
     return result;
 }
 
-platform_write_result platform_ini_write_values(const char16_t* path, const char16_t* section,
-                                                const platform_ini_value* values, int count)
+platform_result platform_ini_write_values(const char16_t* path, const char16_t* section,
+                                          const platform_ini_value* values, int count)
 {
-    if (!path || !path[0] || !section || !values || count < 1 || count > platform_ini_most_values) return platform_write_refused;
+    if (!path || !path[0] || !section || !values || count < 1 || count > platform_ini_most_values)
+        return platform_refused;
     char* name = text16_to_utf8_copy(path);
     char* section8 = text16_to_utf8_copy(section);
     char* texts[2 * platform_ini_most_values] = {};
@@ -252,7 +232,7 @@ platform_write_result platform_ini_write_values(const char16_t* path, const char
         values8[i].value = texts[2 * i + 1];
     }
     // Names and values that would read back as something else are refused by the edit.
-    platform_write_result result = platform_write_refused;
+    platform_result result = platform_refused;
     if (converted) {
         pthread_mutex_lock(&ini_write_lock);
         result = write_values(name, section8, values8, count);

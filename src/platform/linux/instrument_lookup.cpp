@@ -12,31 +12,33 @@
 #include "base/text16.h"
 #include "platform/platform.h"
 
-char* platform_instrument_folder(const char16_t* folder)
+platform_result platform_instrument_folder(const char16_t* folder, char** named)
 {
+    if (!named) return platform_refused;
     // File names are bytes here, and every folder that reached us as UTF-16 was UTF-8 before.
-    return folder ? text16_to_utf8_copy(folder) : nullptr;
+    *named = folder ? text16_to_utf8_copy(folder) : nullptr;
+    return *named ? platform_ok : platform_refused;
 }
 
 // What fopen would meet behind the name: a link counts as what it leads to.
-static int is_special_at(int folder, const char* name)
+static bool is_special_at(int folder, const char* name)
 {
     struct stat facts;
-    if (fstatat(folder, name, &facts, 0) != 0) return 0;
+    if (fstatat(folder, name, &facts, 0) != 0) return false;
     return !S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode);
 }
 
-int platform_names_special_file(const char16_t* folder, const char* name)
+bool platform_names_special_file(const char16_t* folder, const char* name)
 {
-    if (!folder || !name || !name[0]) return 0;
+    if (!folder || !name || !name[0]) return false;
     char* base = text16_to_utf8_copy(folder);
-    if (!base) return 0;
+    if (!base) return false;
     // The name's own folders are taken as written; its last part in any letter case.
     const char* last = strrchr(name, '/');
     size_t inner = last ? (size_t)(last - name) : 0;
     size_t base_length = strlen(base);
     char* where = (char*)malloc(base_length + inner + 2);
-    int special = 0;
+    bool special = false;
     if (where) {
         memcpy(where, base, base_length);
         where[base_length] = '/';

@@ -15,12 +15,13 @@
 #include <new>
 
 #include "base/text16.h"
+#include "platform/linux/error_result.h"
 #include "platform/platform.h"
 #include "platform/thread_seam.h"
 
 const char16_t platform_path_separator = u'/';
 
-int platform_is_path_separator(char16_t unit) { return unit == u'/'; }
+bool platform_is_path_separator(char16_t unit) { return unit == u'/'; }
 
 // ---- threads -------------------------------------------------------------------------------
 
@@ -61,7 +62,7 @@ platform_result platform_thread_start(platform_thread_entry entry, void* argumen
     *thread = nullptr;
     if (!entry) return platform_refused;
     platform_thread* t = new (std::nothrow) platform_thread;
-    if (!t) return platform_no_room;
+    if (!t) return platform_failed;
     t->entry = entry;
     t->argument = argument;
     t->finished.store(0);
@@ -130,81 +131,93 @@ void platform_sleep_ms(int milliseconds)
 // Only regular files: opening a FIFO waits for a writer and reading a device may never end.
 // The name is looked at before it is opened, so a device is never opened at all; the open
 // itself does not wait, and what was opened is checked again in case the name changed between.
-FILE* platform_open_read(const char16_t* path)
+platform_result platform_open_read(const char16_t* path, FILE** file)
 {
-    if (!path) return nullptr;
+    if (!file) return platform_refused;
+    *file = nullptr;
+    if (!path) return platform_refused;
     char* name = text16_to_utf8_copy(path);
-    if (!name) return nullptr;
+    if (!name) return platform_refused;  // not valid UTF-16
     struct stat named;
     int fd = -1;
-    if (stat(name, &named) == 0 && S_ISREG(named.st_mode)) fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    platform_result result = platform_refused;
+    if (stat(name, &named) != 0) result = linux_error_result(errno);
+    else if (S_ISREG(named.st_mode) && (fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0)
+        result = linux_error_result(errno);
     free(name);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return result;
     struct stat opened;
     if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
         close(fd);
-        return nullptr;
+        return platform_refused;
     }
-    FILE* file = fdopen(fd, "rb");
-    if (!file) close(fd);
-    return file;
+    *file = fdopen(fd, "rb");
+    if (*file) return platform_ok;
+    close(fd);
+    return platform_failed;
 }
 
-int64_t platform_file_size(FILE* file)
+platform_result platform_file_size(FILE* file, int64_t* size)
 {
     struct stat facts;
-    if (!file || fstat(fileno(file), &facts) != 0) return -1;
-    return (int64_t)facts.st_size;
+    if (!file || !size) return platform_refused;
+    if (fstat(fileno(file), &facts) != 0) return linux_error_result(errno);
+    *size = (int64_t)facts.st_size;
+    return platform_ok;
 }
 
-int platform_seek_from_start(FILE* file, uint32_t position)
+platform_result platform_seek_from_start(FILE* file, uint32_t position)
 {
-    return fseeko(file, (off_t)position, SEEK_SET) == 0 ? 0 : -1;
+    if (!file) return platform_refused;
+    return fseeko(file, (off_t)position, SEEK_SET) == 0 ? platform_ok : linux_error_result(errno);
 }
 
 // The way back is a handle of the folder, never its name: a name may not survive the trip
 // through UTF-16 and may lead elsewhere by the time the process returns.
-int platform_enter_folder(const char16_t* folder, platform_folder_mark* back)
+platform_result platform_enter_folder(const char16_t* folder, platform_folder_mark* back)
 {
-    if (!back) return -1;
+    if (!back) return platform_refused;
     back->handle = -1;
     back->path[0] = 0;
-    if (!folder) return -1;
+    if (!folder) return platform_refused;
     char* name = text16_to_utf8_copy(folder);
-    if (!name) return -1;
+    if (!name) return platform_refused;
     int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    int entered = here >= 0 && chdir(name) == 0;
+    platform_result result = here >= 0 && chdir(name) == 0 ? platform_ok : linux_error_result(errno);
     free(name);
-    if (!entered) {
+    if (result != platform_ok) {
         if (here >= 0) close(here);
-        return -1;
+        return result;
     }
     back->handle = here;
-    return 0;
+    return platform_ok;
 }
 
-int platform_return_to_folder(platform_folder_mark* back)
+platform_result platform_return_to_folder(platform_folder_mark* back)
 {
-    if (!back || back->handle < 0) return -1;
+    if (!back || back->handle < 0) return platform_refused;
     int returned = fchdir((int)back->handle) == 0;
     close((int)back->handle);
     back->handle = -1;
-    return returned ? 0 : -1;
+    // Still in the folder it entered, whatever the reason.
+    return returned ? platform_ok : platform_failed;
 }
 
-int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
+platform_result platform_module_file_name(void* instance, char16_t* buffer, int capacity, int* length)
 {
     // The instance handle on Linux is what dlopen returned for the plug-in.
-    if (!instance || !buffer || capacity < 1) return 0;
+    if (!instance || !buffer || capacity < 1 || !length) return platform_refused;
     buffer[0] = 0;
+    *length = 0;
     struct link_map* map = nullptr;
-    if (dlinfo(instance, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !map->l_name[0]) return 0;
+    if (dlinfo(instance, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !map->l_name[0])
+        return platform_refused;
     // The name is kept as dlopen was given it: a relative one is named from the current folder.
     const char* name = map->l_name;
     char* full = nullptr;
     if (name[0] != '/') {
         char* here = getcwd(nullptr, 0);
-        if (!here) return 0;  // the current folder is gone: the library's folder is not known
+        if (!here) return linux_error_result(errno);  // the current folder is gone: the library's is not known
         while (name[0] == '.' && name[1] == '/') name += 2;
         size_t size = strlen(here) + 1 + strlen(name) + 1;
         full = (char*)malloc(size);
@@ -215,12 +228,13 @@ int platform_module_file_name(void* instance, char16_t* buffer, int capacity)
             memcpy(full + at, name, strlen(name) + 1);
         }
         free(here);
-        if (!full) return 0;
+        if (!full) return platform_failed;
         name = full;
     }
     // A name that is not valid UTF-8 has no UTF-16 form that leads back to the file.
     int n = utf8_to_text16(name, buffer, capacity);
     free(full);
-    if (n < 0) return 0;
-    return n >= capacity ? capacity - 1 : n;  // cut, as GetModuleFileNameW does
+    if (n < 0) return platform_refused;
+    *length = n >= capacity ? capacity - 1 : n;  // cut, as GetModuleFileNameW does
+    return platform_ok;
 }

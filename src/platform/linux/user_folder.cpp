@@ -6,46 +6,51 @@
 
 #include "base/settings_path.h"
 #include "base/text16.h"
+#include "platform/linux/error_result.h"
 #include "platform/platform.h"
 
-int platform_user_settings_folder(char16_t* buffer, int capacity)
+platform_result platform_user_settings_folder(char16_t* buffer, int capacity)
 {
-    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity);
+    if (!buffer || capacity < 1) return platform_refused;
+    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity) > 0 ? platform_ok
+                                                                                              : platform_refused;
 }
 
-platform_folder_result platform_make_folder(const char16_t* path)
+platform_result platform_make_folder(const char16_t* path, bool* made)
 {
-    if (!path || !path[0]) return platform_folder_not_made;
+    if (!path || !path[0] || !made) return platform_refused;
+    *made = false;
     char* name = text16_to_utf8_copy(path);
-    if (!name) return platform_folder_not_made;
+    if (!name) return platform_refused;
     // Settings are the user's alone.
-    int made = mkdir(name, 0700) == 0;
-    int there = made || errno == EEXIST;
+    bool new_one = mkdir(name, 0700) == 0;
+    platform_result result = new_one || errno == EEXIST ? platform_ok : linux_error_result(errno);
     struct stat info;
-    platform_folder_result result = platform_folder_not_made;
-    if (there && stat(name, &info) == 0 && S_ISDIR(info.st_mode))
-        result = made ? platform_folder_made : platform_folder_was_there;
+    if (result == platform_ok && (stat(name, &info) != 0 || !S_ISDIR(info.st_mode)))
+        result = platform_refused;  // something else has that name
+    free(name);
+    *made = result == platform_ok && new_one;
+    return result;
+}
+
+platform_result platform_remove_empty_folder(const char16_t* path)
+{
+    if (!path || !path[0]) return platform_refused;
+    char* name = text16_to_utf8_copy(path);
+    if (!name) return platform_refused;
+    // A folder that is not empty stays.
+    platform_result result = rmdir(name) == 0 ? platform_ok : linux_error_result(errno);
     free(name);
     return result;
 }
 
-int platform_remove_empty_folder(const char16_t* path)
+bool platform_file_exists(const char16_t* path)
 {
-    if (!path || !path[0]) return -1;
+    if (!path || !path[0]) return false;
     char* name = text16_to_utf8_copy(path);
-    if (!name) return -1;
-    int result = rmdir(name) == 0 ? 0 : -1;  // a folder that is not empty stays
-    free(name);
-    return result;
-}
-
-int platform_file_exists(const char16_t* path)
-{
-    if (!path || !path[0]) return 0;
-    char* name = text16_to_utf8_copy(path);
-    if (!name) return 0;
+    if (!name) return false;
     struct stat info;
-    int exists = stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    bool exists = stat(name, &info) == 0 && S_ISREG(info.st_mode);
     free(name);
     return exists;
 }

@@ -23,14 +23,14 @@ void platform_post_message(void* window, unsigned message, uintptr_t wparam, int
     host->on_post(host->context, message, wparam, lparam);
 }
 
-int platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
-                                intptr_t* answer)
+platform_result platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                            intptr_t* answer)
 {
     headless_host_window* host = (headless_host_window*)window;
-    if (!host || !answer || host->magic != headless_host_window_magic) return 0;
-    if (!host->on_send || !host->is_own_thread || !host->is_own_thread(host->context)) return 0;
+    if (!host || !answer || host->magic != headless_host_window_magic) return platform_refused;
+    if (!host->on_send || !host->is_own_thread || !host->is_own_thread(host->context)) return platform_refused;
     *answer = host->on_send(host->context, message, wparam, lparam);
-    return 1;
+    return platform_ok;
 }
 
 int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags)
@@ -49,15 +49,16 @@ static void free_dialog(headless_dialog* dialog)
     delete dialog;
 }
 
-intptr_t platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
-                                      platform_dialog_proc procedure, intptr_t init_parameter)
+platform_result platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
+                                             platform_dialog_proc procedure, intptr_t init_parameter,
+                                             intptr_t* ended_with)
 {
     dialog_template_info info;
-    if (!procedure || read_dialog_template(dialog_template, &info) != 0) return -1;
+    if (!ended_with || !procedure || read_dialog_template(dialog_template, &info) != 0) return platform_refused;
     headless_host_window* owner = owning_host(parent);
-    if (parent && !owner) return -1;  // not a window of ours
+    if (parent && !owner) return platform_refused;  // not a window of ours
     headless_dialog* dialog = new (std::nothrow) headless_dialog();
-    if (!dialog) return -1;
+    if (!dialog) return platform_failed;
     dialog->magic = headless_dialog_magic;
     dialog->owner = owner;
     dialog->procedure = procedure;
@@ -71,7 +72,7 @@ intptr_t platform_run_dialog_template(void* instance, const void* dialog_templat
     dialog->font = info.has_font ? (void*)&dialog->font_record : nullptr;
     if (register_dialog(dialog) != 0) {
         delete dialog;
-        return -1;
+        return platform_failed;
     }
 
     procedure((void*)dialog, vq_wm_initdialog, 0, init_parameter);
@@ -83,23 +84,26 @@ intptr_t platform_run_dialog_template(void* instance, const void* dialog_templat
         dialog->result = vq_idcancel;
     }
     send_destroy(dialog);
-    intptr_t result = dialog->result;
+    *ended_with = dialog->result;
     unregister_dialog(dialog);
     free_dialog(dialog);
-    return result;
+    return platform_ok;
 }
 
-void* platform_create_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style,
-                              int x, int y, int width, int height, int id, void* instance)
+platform_result platform_create_control(void* parent, const char16_t* class_name, const char16_t* text,
+                                        uint32_t style, int x, int y, int width, int height, int id,
+                                        void* instance, void** made)
 {
     static const char16_t* const known_classes[] = {u"STATIC", u"COMBOBOX", u"BUTTON", u"EDIT"};
+    if (!made) return platform_refused;
+    *made = nullptr;
     headless_dialog* dialog = live_dialog(parent);
-    if (!dialog || !class_name) return nullptr;
+    if (!dialog || !class_name) return platform_refused;
     int known = 0;
     for (const char16_t* name : known_classes) known |= text16_equal_ignoring_ascii_case(class_name, name);
-    if (!known) return nullptr;
+    if (!known) return platform_refused;
     headless_control* control = new (std::nothrow) headless_control();
-    if (!control) return nullptr;
+    if (!control) return platform_failed;
     control->magic = headless_control_magic;
     control->dialog = dialog;
     text16_copy(control->class_name, headless_class_units, class_name);
@@ -115,15 +119,16 @@ void* platform_create_control(void* parent, const char16_t* class_name, const ch
         control->items = new (std::nothrow) headless_combo_item[headless_max_items];
         if (!control->items) {
             delete control;
-            return nullptr;
+            return platform_failed;
         }
     }
     if (attach_control(dialog, control) != 0) {
         delete[] control->items;
         delete control;
-        return nullptr;
+        return platform_failed;  // the dialog holds all the controls it can
     }
-    return control;
+    *made = control;
+    return platform_ok;
 }
 
 intptr_t platform_send_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam)

@@ -16,20 +16,35 @@ static_assert(std::is_same<platform_dialog_proc, intptr_t(__stdcall*)(void*, uns
               "dialog procedures are __stdcall");
 #endif
 
-intptr_t platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
-                                      platform_dialog_proc procedure, intptr_t init_parameter)
+platform_result platform_run_dialog_template(void* instance, const void* dialog_template, void* parent,
+                                             platform_dialog_proc procedure, intptr_t init_parameter,
+                                             intptr_t* ended_with)
 {
-    if (!dialog_template || !procedure) return -1;
-    return DialogBoxIndirectParamW((HINSTANCE)instance, (LPCDLGTEMPLATEW)dialog_template, (HWND)parent,
-                                   (DLGPROC)(void*)procedure, (LPARAM)init_parameter);
+    if (!dialog_template || !procedure || !ended_with) return platform_refused;
+    // Windows answers 0, a value a dialog may end with, for a parent that is no window.
+    if (parent && !IsWindow((HWND)parent)) return platform_refused;
+    INT_PTR ended = DialogBoxIndirectParamW((HINSTANCE)instance, (LPCDLGTEMPLATEW)dialog_template, (HWND)parent,
+                                            (DLGPROC)(void*)procedure, (LPARAM)init_parameter);
+    // -1 is the dialog manager's word for a dialog it could not create.
+    if (ended == -1) return platform_failed;
+    *ended_with = (intptr_t)ended;
+    return platform_ok;
 }
 
-void* platform_create_control(void* parent, const char16_t* class_name, const char16_t* text, uint32_t style,
-                              int x, int y, int width, int height, int id, void* instance)
+platform_result platform_create_control(void* parent, const char16_t* class_name, const char16_t* text,
+                                        uint32_t style, int x, int y, int width, int height, int id,
+                                        void* instance, void** control)
 {
-    if (!class_name) return nullptr;
-    return CreateWindowExW(0, (const wchar_t*)class_name, (const wchar_t*)text, (DWORD)style, x, y, width, height,
-                           (HWND)parent, (HMENU)(intptr_t)id, (HINSTANCE)instance, nullptr);
+    if (!class_name || !control) return platform_refused;
+    *control = CreateWindowExW(0, (const wchar_t*)class_name, (const wchar_t*)text, (DWORD)style, x, y, width,
+                               height, (HWND)parent, (HMENU)(intptr_t)id, (HINSTANCE)instance, nullptr);
+    if (*control) return platform_ok;
+    // A class the system does not know is a name it does not take; anything else is the system's.
+    WNDCLASSEXW known;
+    known.cbSize = sizeof known;
+    bool is_class = GetClassInfoExW((HINSTANCE)instance, (const wchar_t*)class_name, &known) ||
+                    GetClassInfoExW(nullptr, (const wchar_t*)class_name, &known);
+    return is_class ? platform_failed : platform_refused;
 }
 
 intptr_t platform_send_message(void* window, unsigned message, uintptr_t wparam, intptr_t lparam)

@@ -9,6 +9,7 @@
 
 #include "base/ini_text.h"
 #include "platform/platform.h"
+#include "platform/windows/error_result.h"
 
 static const wchar_t* wide(const char16_t* text) { return (const wchar_t*)text; }
 
@@ -22,28 +23,6 @@ int platform_ini_read_int(const char16_t* path, const char16_t* section, const c
 // Two threads of this process rewriting one file would lose a change.
 static SRWLOCK ini_write_lock = SRWLOCK_INIT;
 static volatile LONG temp_counter = 0;
-
-static platform_write_result write_failure(DWORD error)
-{
-    switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return platform_write_no_room;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-        return platform_write_refused;
-    default:
-        return platform_write_failed;
-    }
-}
 
 // The profile functions keep 8-bit files in the system's code page: names and values are
 // written as ASCII, which reads back the same in every code page. 0 when the text is not.
@@ -109,33 +88,33 @@ static int read_all(HANDLE file, char** bytes, size_t* size)
 // The new content over the old in the file itself. Lengthening the file first takes the room
 // for all of it, so that a full disk fails before the first byte changes; a write that still
 // fails puts the old bytes back.
-static platform_write_result rewrite_in_place(HANDLE file, const char* old, size_t old_size, const char* text,
-                                              size_t size)
+static platform_result rewrite_in_place(HANDLE file, const char* old, size_t old_size, const char* text,
+                                        size_t size)
 {
     if (size > old_size && set_length(file, (LONGLONG)size) != 0) {
         DWORD error = GetLastError();
         set_length(file, (LONGLONG)old_size);
-        return write_failure(error);
+        return windows_error_result(error);
     }
     if (write_all_at(file, text, size, 0) == 0 && set_length(file, (LONGLONG)size) == 0 && FlushFileBuffers(file))
-        return platform_write_done;
+        return platform_ok;
     DWORD error = GetLastError();
     if (write_all_at(file, old, old_size, 0) != 0 || set_length(file, (LONGLONG)old_size) != 0) {
         // the old bytes could not all be put back either: the disk itself is failing
     }
-    return write_failure(error);
+    return windows_error_result(error);
 }
 
 // The content into a new file in the same folder, which is then moved to path; a file that
 // appeared at path meanwhile is not replaced. The new file's name is no longer than
 // velloq.ini, so it fits wherever the settings file's own name does.
-static platform_write_result write_new_file(const char16_t* path, const char* text, size_t size)
+static platform_result write_new_file(const char16_t* path, const char* text, size_t size)
 {
     int length = 0, name_start = 0;
     for (; path[length]; length++)
         if (path[length] == u'\\' || path[length] == u'/') name_start = length + 1;
     wchar_t* temp = (wchar_t*)malloc(((size_t)name_start + 16) * sizeof(wchar_t));
-    if (!temp) return platform_write_failed;
+    if (!temp) return platform_failed;
     for (int i = 0; i < name_start; i++) temp[i] = (wchar_t)path[i];
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD error = 0;
@@ -157,7 +136,7 @@ static platform_write_result write_new_file(const char16_t* path, const char* te
     }
     if (file == INVALID_HANDLE_VALUE) {
         free(temp);
-        return write_failure(error);
+        return windows_error_result(error);
     }
     int failed = (size > 0 && set_length(file, (LONGLONG)size) != 0) || write_all_at(file, text, size, 0) != 0 ||
                  !FlushFileBuffers(file);
@@ -172,36 +151,36 @@ static platform_write_result write_new_file(const char16_t* path, const char* te
     }
     if (failed) DeleteFileW(temp);
     free(temp);
-    return failed ? write_failure(error) : platform_write_done;
+    return failed ? windows_error_result(error) : platform_ok;
 }
 
-static platform_write_result write_values(const char16_t* path, const char* section, const ini_value* values,
-                                          int count)
+static platform_result write_values(const char16_t* path, const char* section, const ini_value* values,
+                                    int count)
 {
     DWORD attributes = GetFileAttributesW(wide(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return write_failure(error);
+        if (error != ERROR_FILE_NOT_FOUND) return windows_error_result(error);
         char* text = nullptr;
         size_t size = 0;
-        if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size) != 0) return platform_write_refused;
-        platform_write_result result = write_new_file(path, text, size);
+        if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size) != 0) return platform_refused;
+        platform_result result = write_new_file(path, text, size);
         free(text);
         return result;
     }
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return platform_write_refused;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return platform_refused;
     HANDLE file = CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return write_failure(GetLastError());
-    platform_write_result result = platform_write_refused;
+    if (file == INVALID_HANDLE_VALUE) return windows_error_result(GetLastError());
+    platform_result result = platform_refused;
     char* old = nullptr;
     size_t old_size = 0;
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        result = platform_write_refused;
+        result = platform_refused;
     } else if (read_all(file, &old, &old_size) != 0) {
-        result = platform_write_failed;
+        result = platform_failed;
     } else if (old_size >= 2 && ((old[0] == '\xFF' && old[1] == '\xFE') || (old[0] == '\xFE' && old[1] == '\xFF'))) {
-        result = platform_write_refused;  // a UTF-16 profile file: its bytes are not edited as 8-bit text
+        result = platform_refused;  // a UTF-16 profile file: its bytes are not edited as 8-bit text
     } else {
         char* text = nullptr;
         size_t size = 0;
@@ -214,25 +193,25 @@ static platform_write_result write_values(const char16_t* path, const char* sect
     return result;
 }
 
-platform_write_result platform_ini_write_values(const char16_t* path, const char16_t* section,
-                                                const platform_ini_value* values, int count)
+platform_result platform_ini_write_values(const char16_t* path, const char16_t* section,
+                                          const platform_ini_value* values, int count)
 {
     // An empty or bare name would be a file in the Windows folder.
     if (!path || !path[0] || !section || !values || count < 1 || count > platform_ini_most_values)
-        return platform_write_refused;
+        return platform_refused;
     enum { text_bytes = 256 };
     char section8[text_bytes];
     char texts[platform_ini_most_values][2][text_bytes];
     ini_value values8[platform_ini_most_values];
-    if (!to_ascii(section, section8, text_bytes)) return platform_write_refused;
+    if (!to_ascii(section, section8, text_bytes)) return platform_refused;
     for (int i = 0; i < count; i++) {
         if (!to_ascii(values[i].key, texts[i][0], text_bytes) || !to_ascii(values[i].value, texts[i][1], text_bytes))
-            return platform_write_refused;
+            return platform_refused;
         values8[i].key = texts[i][0];
         values8[i].value = texts[i][1];
     }
     AcquireSRWLockExclusive(&ini_write_lock);
-    platform_write_result result = write_values(path, section8, values8, count);
+    platform_result result = write_values(path, section8, values8, count);
     ReleaseSRWLockExclusive(&ini_write_lock);
     return result;
 }

@@ -10,14 +10,14 @@ void platform_post_message(void* window, unsigned message, uintptr_t wparam, int
     PostMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
 }
 
-int platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
-                                intptr_t* answer)
+platform_result platform_send_to_own_window(void* window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                            intptr_t* answer)
 {
-    if (!window || !answer) return 0;
+    if (!window || !answer) return platform_refused;
     DWORD owner = GetWindowThreadProcessId((HWND)window, nullptr);
-    if (owner == 0 || owner != GetCurrentThreadId()) return 0;
+    if (owner == 0 || owner != GetCurrentThreadId()) return platform_refused;
     *answer = (intptr_t)SendMessageW((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
-    return 1;
+    return platform_ok;
 }
 
 int platform_message_box(void* parent, const char16_t* text, const char16_t* caption, unsigned flags)

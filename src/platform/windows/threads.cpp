@@ -30,7 +30,7 @@ platform_result platform_thread_start(platform_thread_entry entry, void* argumen
     *thread = nullptr;
     if (!entry) return platform_refused;
     thread_start* start = new (std::nothrow) thread_start{entry, argument};
-    if (!start) return platform_no_room;
+    if (!start) return platform_failed;
     thread_seam_starting();
     HANDLE handle = CreateThread(nullptr, 0, thread_trampoline, start, 0, nullptr);
     if (!handle) {
