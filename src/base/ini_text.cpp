@@ -137,13 +137,13 @@ static void add_piece(ini_edit* edit, const char* bytes, size_t size)
     edit->total += size;
 }
 
-int ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
+bool ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
                  ini_edit* edit)
 {
     memset(edit, 0, sizeof *edit);
     if (!section || !key || !value || !name_is_writable(section, 1) || !name_is_writable(key, 0) ||
         has_line_break(value))
-        return -1;
+        return false;
     if (!bytes) size = 0;
     const char* old = bytes ? bytes : "";
     ini_key_place place;
@@ -175,29 +175,29 @@ int ini_edit_set(const char* bytes, size_t size, const char* section, const char
         add_piece(edit, value, strlen(value));
         add_piece(edit, line_break, break_size);
     }
-    return 0;
+    return true;
 }
 
-int ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
+bool ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
                          char** text, size_t* text_size)
 {
-    if (!text || !text_size) return -1;
+    if (!text || !text_size) return false;
     *text = nullptr;
     *text_size = 0;
-    if (!values || count < 0) return -1;
+    if (!values || count < 0) return false;
     const char* now = bytes;
     size_t now_size = bytes ? size : 0;
     char* made = nullptr;  // the text after the keys so far, once one is set
     for (int i = 0; i < count; i++) {
         ini_edit edit;
-        if (ini_edit_set(now, now_size, section, values[i].key, values[i].value, &edit) != 0) {
+        if (!ini_edit_set(now, now_size, section, values[i].key, values[i].value, &edit)) {
             free(made);
-            return -1;
+            return false;
         }
         char* next = (char*)malloc(edit.total ? edit.total : 1);
         if (!next) {
             free(made);
-            return -1;
+            return false;
         }
         size_t at = 0;
         for (int p = 0; p < edit.count; p++) {
@@ -211,7 +211,7 @@ int ini_text_with_values(const char* bytes, size_t size, const char* section, co
     }
     if (!made && now_size > 0) {  // no key at all: the text is the old one
         made = (char*)malloc(now_size);
-        if (!made) return -1;
+        if (!made) return false;
         memcpy(made, now, now_size);
     }
     if (now_size == 0) {
@@ -220,5 +220,5 @@ int ini_text_with_values(const char* bytes, size_t size, const char* section, co
     }
     *text = made;
     *text_size = now_size;
-    return 0;
+    return true;
 }

@@ -38,12 +38,12 @@ struct ini_edit {
 // The edit that sets key = value in section and keeps every other byte: the first key of that
 // name has its value replaced (a key without '=' gets one); a missing key goes after the
 // section's last line that is not blank; a missing section goes at the end. New lines take the
-// line break the file already uses ("\r\n" in a file that has none). -1 (nothing planned) for a
-// name or value that would read back as something else: an empty name, a line break, blanks
+// line break the file already uses ("\r\n" in a file that has none). False (nothing planned)
+// for a name or value that would read back as something else: an empty name, a line break, blanks
 // around a name, ']' in a section name, '=' in a key, or a key that starts like a section or
 // a comment.
-int ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
-                 ini_edit* edit);
+bool ini_edit_set(const char* bytes, size_t size, const char* section, const char* key, const char* value,
+                  ini_edit* edit);
 
 struct ini_value {
     const char* key;
@@ -53,7 +53,7 @@ struct ini_value {
 // The whole new content of a file that sets every key of values in section, in order, each
 // the way ini_edit_set sets one: the text is made complete before anything is written, so
 // that a file takes all the keys or none. *text is malloc'd (null for an empty text) and the
-// caller frees it. -1 (nothing made) when ini_edit_set refuses any one of the keys or memory
+// caller frees it. False (nothing made) when ini_edit_set refuses any one of the keys or memory
 // runs out.
-int ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
-                         char** text, size_t* text_size);
+bool ini_text_with_values(const char* bytes, size_t size, const char* section, const ini_value* values, int count,
+                          char** text, size_t* text_size);

@@ -12,15 +12,15 @@
 enum { settings_path_units = 1024, settings_beside_path_units = 260 };
 
 // velloq.ini in the folder of library_path, which ends at the last '/' or separator (the
-// system's own, '\\' on Windows). 0 on success; -1 with out empty when the path names no
-// folder or the result does not fit into capacity units.
-int settings_file_beside(const char16_t* library_path, char16_t separator, char16_t* out, int capacity);
+// system's own, '\\' on Windows). False, with out empty, when the path names no folder or the
+// result does not fit into capacity units.
+bool settings_file_beside(const char16_t* library_path, char16_t separator, char16_t* out, int capacity);
 // The plug-in's own folder in the user's settings folder (user_folder, separator, "velloq") and
-// the file in it. 0 on success; -1 with both empty when user_folder is empty or either path
-// does not fit into capacity units.
-int settings_user_paths(const char16_t* user_folder, char16_t separator, char16_t* folder, char16_t* file,
-                        int capacity);
+// the file in it. False, with both empty, when user_folder is empty or either path does not
+// fit into capacity units.
+bool settings_user_paths(const char16_t* user_folder, char16_t separator, char16_t* folder, char16_t* file,
+                         int capacity);
 // The user's settings folder on Linux from the environment's UTF-8 values, as XDG says:
-// config_home when it is an absolute path, else home + "/.config" when home is one. Its length;
-// 0 (out empty) when there is none, it is not valid UTF-8, or it does not fit.
-int xdg_config_folder(const char* config_home, const char* home, char16_t* out, int capacity);
+// config_home when it is an absolute path, else home + "/.config" when home is one. False (out
+// empty) when there is none, it is not valid UTF-8, or it does not fit.
+bool xdg_config_folder(const char* config_home, const char* home, char16_t* out, int capacity);

@@ -30,7 +30,7 @@ void text16_append(char16_t* destination, int capacity, const char16_t* source)
     text16_copy(destination + start, capacity - start, source);
 }
 
-int text16_equal(const char16_t* a, const char16_t* b)
+bool text16_equal(const char16_t* a, const char16_t* b)
 {
     if (!a || !b) return a == b;
     while (*a && *a == *b) a++, b++;
@@ -39,12 +39,12 @@ int text16_equal(const char16_t* a, const char16_t* b)
 
 static char16_t fold_ascii(char16_t c) { return (c >= u'a' && c <= u'z') ? (char16_t)(c - u'a' + u'A') : c; }
 
-int text16_equal_ignoring_ascii_case(const char16_t* a, const char16_t* b)
+bool text16_equal_ignoring_ascii_case(const char16_t* a, const char16_t* b)
 {
-    if (!a || !b) return 0;
+    if (!a || !b) return false;
     for (;; a++, b++) {
-        if (fold_ascii(*a) != fold_ascii(*b)) return 0;
-        if (!*a) return 1;
+        if (fold_ascii(*a) != fold_ascii(*b)) return false;
+        if (!*a) return true;
     }
 }
 
@@ -57,20 +57,20 @@ const char16_t* text16_file_part(const char16_t* path)
     return part;
 }
 
-long long text16_to_integer(const char16_t* text, int* ok)
+bool text16_to_integer(const char16_t* text, long long* value)
 {
-    int valid = 0;
-    long long value = 0;
-    int negative = 0;
+    bool valid = false;
+    long long read = 0;
+    bool negative = false;
     const char16_t* p = text ? text : u"";
-    if (*p == u'-') negative = 1, p++;
+    if (*p == u'-') negative = true, p++;
     for (; *p >= u'0' && *p <= u'9'; p++) {
-        valid = 1;
-        if (value < 1000000000000LL) value = value * 10 + (*p - u'0');
+        valid = true;
+        if (read < 1000000000000LL) read = read * 10 + (*p - u'0');
     }
-    if (*p) valid = 0;
-    if (ok) *ok = valid;
-    return valid ? (negative ? -value : value) : 0;
+    if (*p || !valid) return false;
+    if (value) *value = negative ? -read : read;
+    return true;
 }
 
 void text16_widen(char16_t* destination, int capacity, const char* source, int max_chars)
@@ -165,7 +165,7 @@ int utf8_to_text16(const char* text, char16_t* out, int capacity)
         int length = decode_utf8(p, &c);
         if (length == 0) {
             if (out && capacity > 0) out[0] = 0;
-            return -1;
+            return text_not_valid;
         }
         p += length;
         int units = c >= 0x10000 ? 2 : 1;
@@ -198,7 +198,7 @@ int text16_to_utf8(const char16_t* text, char* out, int capacity)
             p++;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             if (out && capacity > 0) out[0] = 0;
-            return -1;
+            return text_not_valid;
         }
         char bytes[4];
         int count;

@@ -48,7 +48,8 @@ void VQ_HOOK configure_hook(void* parent)
     // otherwise; a dialog that did not open counts as cancelled.
     if (run_dialog(parent, u"Quaverly", 220, 130, settings_dialog_proc, 0) != vq_idok) return;
     char16_t tried[2 * path_units + 2];
-    if (save_current_settings(tried, (int)(sizeof tried / sizeof tried[0])) != 0) report_unsaved(parent, tried);
+    if (save_current_settings(tried, (int)(sizeof tried / sizeof tried[0])) != settings_saved)
+        report_unsaved(parent, tried);
     playback_note_settings_changed();
 }
 

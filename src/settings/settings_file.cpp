@@ -75,7 +75,7 @@ void load_settings(void)
 }
 
 // All four values in one write: a file takes them all or keeps what it had.
-static int write_settings(const char16_t* path)
+static settings_save_result write_settings(const char16_t* path)
 {
     player_settings now = copy_current_settings();
     char16_t texts[4][16];
@@ -89,7 +89,7 @@ static int write_settings(const char16_t* path)
         {u"amiga_filter", texts[2]},
         {u"play_all", texts[3]},
     };
-    return platform_ini_write_values(path, ini_section, values, 4) == platform_ok ? 0 : -1;
+    return platform_ini_write_values(path, ini_section, values, 4) == platform_ok ? settings_saved : settings_not_saved;
 }
 
 // Adds a file to the list of those tried, one to a line.
@@ -102,41 +102,42 @@ static void note_tried(char16_t* tried, int capacity, const char16_t* path)
 
 // A new file in the user's own folder, making the folders it needs; a failed save takes away
 // the folders it made, so that it leaves nothing behind.
-static int write_new_user_file(const char16_t* folder, const char16_t* user)
+static settings_save_result write_new_user_file(const char16_t* folder, const char16_t* user)
 {
     // The settings folder itself may not be there yet on a new account (~/.config).
     char16_t base[library_path_units];
     bool made_base = false, made_own = false;
     if (platform_user_settings_folder(base, library_path_units) == platform_ok) platform_make_folder(base, &made_base);
-    int result = platform_make_folder(folder, &made_own) == platform_ok ? write_settings(user) : -1;
-    if (result != 0) {
+    settings_save_result result =
+        platform_make_folder(folder, &made_own) == platform_ok ? write_settings(user) : settings_not_saved;
+    if (result != settings_saved) {
         if (made_own) platform_remove_empty_folder(folder);
         if (made_base) platform_remove_empty_folder(base);
     }
     return result;
 }
 
-int save_current_settings(char16_t* tried, int capacity)
+settings_save_result save_current_settings(char16_t* tried, int capacity)
 {
     if (tried && capacity > 0) tried[0] = 0;
     char16_t folder[library_path_units], user[library_path_units];
     user_settings_paths(folder, user, library_path_units);
     // Once the per-user file exists it is the one read, so it is the one kept up to date.
     if (user[0] && platform_file_exists(user)) {
-        if (write_settings(user) == 0) return 0;
+        if (write_settings(user) == settings_saved) return settings_saved;
         note_tried(tried, capacity, user);
-        return -1;
+        return settings_not_saved;
     }
     char16_t beside[settings_beside_path_units];
     settings_ini_path(beside, settings_beside_path_units);
     if (beside[0]) {
-        if (write_settings(beside) == 0) return 0;
+        if (write_settings(beside) == settings_saved) return settings_saved;
         note_tried(tried, capacity, beside);
     }
     // Whatever keeps the file beside the library from being written (no library path, a
     // path too long for the system's profile functions, a protected install, a full disk),
     // the user's own file keeps the settings instead of losing them.
-    if (!user[0]) return -1;
+    if (!user[0]) return settings_not_saved;
     note_tried(tried, capacity, user);
     return write_new_user_file(folder, user);
 }

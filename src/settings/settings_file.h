@@ -14,10 +14,13 @@ void user_settings_path(char16_t* buffer, int capacity);
 void settings_read_path(char16_t* buffer, int capacity);
 // Writes the four current values, all in one write to one file: into the per-user file when
 // it exists, else beside the library, and into a new per-user file whenever the one beside the
-// library cannot be written. 0 when they were written somewhere; -1 otherwise, with every file
-// as it was and the files tried in tried, one to a line (empty when no file could even be
-// named).
-int save_current_settings(char16_t* tried, int capacity);
+// library cannot be written. settings_not_saved leaves every file as it was, with the files
+// tried in tried, one to a line (empty when no file could even be named).
+enum settings_save_result {
+    settings_saved,
+    settings_not_saved,
+};
+settings_save_result save_current_settings(char16_t* tried, int capacity);
 // Reads the file (settings_read_path) into the current settings, clamped; the defaults where
 // the file or a value is missing.
 void load_settings(void);

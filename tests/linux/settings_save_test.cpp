@@ -44,8 +44,8 @@ int save_with_room_for(rlim_t size_limit, const std::u16string& tried_expected)
         limit.rlim_cur = size_limit;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
         char16_t tried[2048];
-        int saved = save_current_settings(tried, 2048);
-        _exit(saved == -1 && std::u16string(tried) == tried_expected ? 0 : 1);
+        settings_save_result saved = save_current_settings(tried, 2048);
+        _exit(saved == settings_not_saved && std::u16string(tried) == tried_expected ? 0 : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 2;
@@ -181,7 +181,7 @@ TEST_F(SettingsSave, ALibraryLoadedByARelativeNameKeepsItsFileWhereverTheProcess
     ASSERT_TRUE(fs::create_directories(fs::u8path(scratch.file("music/plug"))));
     fs::current_path(fs::u8path(scratch.file("music")));
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), settings_saved);
     EXPECT_EQ(read_text_file(plug + "/velloq.ini"), all_four);
     EXPECT_TRUE(folder_entries(scratch.file("music/plug")).empty());
     EXPECT_EQ(folder_entries(plug), (std::vector<std::string>{"in_velloq.so", "velloq.ini"}));

@@ -167,7 +167,7 @@ TEST(SpecialSettingsFile, AFifoSettingsFileIsAnsweredAtOnce)
             static std::atomic<int> saved{7};
             ASSERT_TRUE(ends_within([] { saved.store(save_current_settings(nullptr, 0)); }, 1000))
                 << "the save is still waiting";
-            EXPECT_EQ(saved.load(), c.beside.empty() || c.user.empty() ? 0 : -1);
+            EXPECT_EQ(saved.load(), c.beside.empty() || c.user.empty() ? settings_saved : settings_not_saved);
         }
         EXPECT_EQ(fs::status(folder / "pipe").type(), fs::file_type::fifo);
     }

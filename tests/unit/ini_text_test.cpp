@@ -15,7 +15,7 @@ namespace {
 std::string set(const char* before, const char* section, const char* key, const char* value)
 {
     ini_edit edit;
-    if (ini_edit_set(before, before ? strlen(before) : 0, section, key, value, &edit) != 0) {
+    if (!ini_edit_set(before, before ? strlen(before) : 0, section, key, value, &edit)) {
         EXPECT_EQ(edit.count, 0) << "a refused edit plans nothing";
         return "(refused)";
     }
@@ -128,7 +128,7 @@ std::string set_all(const char* before, const ini_value* values, int count)
 {
     char* text = reinterpret_cast<char*>(1);
     size_t size = 99;
-    if (ini_text_with_values(before, before ? strlen(before) : 0, "velloq", values, count, &text, &size) != 0) {
+    if (!ini_text_with_values(before, before ? strlen(before) : 0, "velloq", values, count, &text, &size)) {
         EXPECT_EQ(text, nullptr) << "a refused text makes nothing";
         EXPECT_EQ(size, 0u);
         return "(refused)";

@@ -147,7 +147,7 @@ TEST_F(SettingsFile, UserFileFollowsTheSystemsSettingsFolder)
 TEST_F(SettingsFile, SavedBesideTheLibraryWhileItsFolderTakesTheFile)
 {
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), settings_saved);
     EXPECT_EQ(read_text_file(ini), all_four);
     EXPECT_FALSE(fs::exists(fs::u8path(user_folder) / "velloq")) << "a user's file was made";
 }
@@ -157,7 +157,7 @@ TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFi
 {
     ASSERT_TRUE(fs::create_directory(fs::u8path(ini)));
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), settings_saved);
     EXPECT_EQ(read_text_file(user_ini), all_four);
     EXPECT_TRUE(fs::is_directory(fs::u8path(ini)));
 
@@ -171,7 +171,7 @@ TEST_F(SettingsFile, SettingsThatCannotBeWrittenBesideTheLibraryLandInTheUsersFi
     fs::remove(fs::u8path(ini));
     ASSERT_TRUE(write_text_file(ini, "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n"));
     set_current({1, 70, 0, 1});
-    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), settings_saved);
     EXPECT_EQ(read_text_file(user_ini), "[velloq]\r\ninterpolation=1\r\nseparation=70\r\namiga_filter=0\r\nplay_all=1\r\n");
     EXPECT_EQ(read_text_file(ini), "[velloq]\r\ninterpolation=0\r\nseparation=0\r\n");
     set_current({2, 50, 1, 0});
@@ -187,7 +187,7 @@ TEST_F(SettingsFile, NowhereToWriteIsAFailureThatNamesTheFilesTried)
     ASSERT_TRUE(write_text_file(user_folder, "not a folder"));
     set_current({2, 50, 1, 1});
     char16_t tried[2048];
-    EXPECT_EQ(save_current_settings(tried, 2048), -1);
+    EXPECT_EQ(save_current_settings(tried, 2048), settings_not_saved);
     EXPECT_EQ(std::u16string(tried), ini_path() + u"\n" + fs::u8path(user_ini).make_preferred().u16string());
     EXPECT_EQ(read_text_file(user_folder), "not a folder");
 }
@@ -200,7 +200,7 @@ TEST_F(SettingsFile, WithoutALibraryPathTheUsersFileKeepsTheSettings)
     note_library_path(nullptr);
     set_current({2, 50, 1, 1});
     char16_t tried[16] = u"#";
-    EXPECT_EQ(save_current_settings(tried, 16), 0);
+    EXPECT_EQ(save_current_settings(tried, 16), settings_saved);
     EXPECT_EQ(read_text_file(user_ini), all_four);
     EXPECT_FALSE(file_exists(ini));
     set_current({1, 100, 0, 0});
@@ -223,7 +223,7 @@ TEST_F(SettingsFile, ALibraryAtALongPathKeepsItsSettingsInTheUsersFile)
     note_library_path(far_library);
     EXPECT_EQ(ini_path(), u"");
     set_current({2, 50, 1, 1});
-    EXPECT_EQ(save_current_settings(nullptr, 0), 0);
+    EXPECT_EQ(save_current_settings(nullptr, 0), settings_saved);
     EXPECT_EQ(read_text_file(user_ini), all_four);
     set_current({1, 100, 0, 0});
     EXPECT_EQ(the_plugin.init(), 0);

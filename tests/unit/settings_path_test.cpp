@@ -29,9 +29,9 @@ TEST(SettingsPath, BesideTheLibrary)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.library ? std::string(c.library, c.library + std::u16string(c.library).size()) : "(null)");
         char16_t out[64] = {u'#', 0};
-        int result = settings_file_beside(c.library, c.separator, out, 64);
+        bool named = settings_file_beside(c.library, c.separator, out, 64);
         EXPECT_EQ(std::u16string(out), c.file);
-        EXPECT_EQ(result, c.file[0] ? 0 : -1);
+        EXPECT_EQ(named, c.file[0] != 0);
     }
 }
 
@@ -40,34 +40,34 @@ TEST(SettingsPath, APathThatDoesNotFitIsNoPath)
     const std::u16string whole = u"/a/b/velloq.ini";
     for (int capacity = 1; capacity <= (int)whole.size() + 1; capacity++) {
         std::u16string out((size_t)capacity + 1, u'#');
-        int result = settings_file_beside(u"/a/b/in_velloq.so", u'/', &out[0], capacity);
+        bool named = settings_file_beside(u"/a/b/in_velloq.so", u'/', &out[0], capacity);
         SCOPED_TRACE(capacity);
         EXPECT_EQ(std::u16string(out.c_str()), capacity > (int)whole.size() ? whole : u"");
-        EXPECT_EQ(result, capacity > (int)whole.size() ? 0 : -1);
+        EXPECT_EQ(named, capacity > (int)whole.size());
         EXPECT_EQ(out[(size_t)capacity], u'#') << "nothing written past capacity";
     }
-    EXPECT_EQ(settings_file_beside(u"/a/in_velloq.so", u'/', nullptr, 64), -1);
+    EXPECT_FALSE(settings_file_beside(u"/a/in_velloq.so", u'/', nullptr, 64));
 }
 
 TEST(SettingsPath, TheUsersOwnFolderAndFile)
 {
     char16_t folder[64], file[64];
-    ASSERT_EQ(settings_user_paths(u"C:\\Users\\me\\AppData\\Roaming", u'\\', folder, file, 64), 0);
+    ASSERT_TRUE(settings_user_paths(u"C:\\Users\\me\\AppData\\Roaming", u'\\', folder, file, 64));
     EXPECT_EQ(std::u16string(folder), u"C:\\Users\\me\\AppData\\Roaming\\velloq");
     EXPECT_EQ(std::u16string(file), u"C:\\Users\\me\\AppData\\Roaming\\velloq\\velloq.ini");
-    ASSERT_EQ(settings_user_paths(u"/home/me/.config", u'/', folder, file, 64), 0);
+    ASSERT_TRUE(settings_user_paths(u"/home/me/.config", u'/', folder, file, 64));
     EXPECT_EQ(std::u16string(folder), u"/home/me/.config/velloq");
     EXPECT_EQ(std::u16string(file), u"/home/me/.config/velloq/velloq.ini");
 
     // The file must fit as well as its folder; neither is given when one does not.
     const int just_fits = (int)std::u16string(u"/c/velloq/velloq.ini").size() + 1;
-    EXPECT_EQ(settings_user_paths(u"/c", u'/', folder, file, just_fits), 0);
+    EXPECT_TRUE(settings_user_paths(u"/c", u'/', folder, file, just_fits));
     EXPECT_EQ(std::u16string(file), u"/c/velloq/velloq.ini");
-    EXPECT_EQ(settings_user_paths(u"/c", u'/', folder, file, just_fits - 1), -1);
+    EXPECT_FALSE(settings_user_paths(u"/c", u'/', folder, file, just_fits - 1));
     EXPECT_EQ(std::u16string(folder), u"");
     EXPECT_EQ(std::u16string(file), u"");
-    EXPECT_EQ(settings_user_paths(u"", u'/', folder, file, 64), -1);
-    EXPECT_EQ(settings_user_paths(nullptr, u'/', folder, file, 64), -1);
+    EXPECT_FALSE(settings_user_paths(u"", u'/', folder, file, 64));
+    EXPECT_FALSE(settings_user_paths(nullptr, u'/', folder, file, 64));
     EXPECT_EQ(std::u16string(file), u"");
 }
 
@@ -91,15 +91,16 @@ TEST(SettingsPath, XdgConfigHomeWhenAbsoluteElseHomesConfig)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.config_home ? c.config_home : "(unset)") + " / " + (c.home ? c.home : "(unset)"));
         char16_t out[64] = {u'#', 0};
-        int length = xdg_config_folder(c.config_home, c.home, out, 64);
+        bool found = xdg_config_folder(c.config_home, c.home, out, 64);
         EXPECT_EQ(std::u16string(out), c.folder);
-        EXPECT_EQ(length, (int)std::u16string(c.folder).size());
+        EXPECT_EQ(found, c.folder[0] != 0);
     }
     char16_t small[17];
-    EXPECT_EQ(xdg_config_folder(nullptr, "/home/me", small, 17), 16);  // "/home/me/.config"
-    EXPECT_EQ(xdg_config_folder(nullptr, "/home/me", small, 16), 0);
+    EXPECT_TRUE(xdg_config_folder(nullptr, "/home/me", small, 17));
+    EXPECT_EQ(std::u16string(small), u"/home/me/.config");
+    EXPECT_FALSE(xdg_config_folder(nullptr, "/home/me", small, 16));
     EXPECT_EQ(std::u16string(small), u"");
-    EXPECT_EQ(xdg_config_folder("/a/long/config", nullptr, small, 8), 0);
+    EXPECT_FALSE(xdg_config_folder("/a/long/config", nullptr, small, 8));
     EXPECT_EQ(std::u16string(small), u"");
 }
 

@@ -58,7 +58,7 @@ TEST(Text16, InvalidUtf8IsRefusedWhole)
     for (const char* text : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(text)));
         char16_t out[16] = {u'#', u'#', 0};
-        EXPECT_EQ(utf8_to_text16(text, out, 16), -1);
+        EXPECT_EQ(utf8_to_text16(text, out, 16), text_not_valid);
         EXPECT_EQ(out[0], 0) << "a refused text leaves nothing behind";
     }
 }
@@ -71,7 +71,7 @@ TEST(Text16, UnpairedSurrogatesAreRefused)
     const char16_t high_then_ascii[] = {0xD834, u'a', 0};
     for (const char16_t* text : {high_at_end, low_alone, reversed, high_then_ascii}) {
         char out[16] = "##";
-        EXPECT_EQ(text16_to_utf8(text, out, 16), -1);
+        EXPECT_EQ(text16_to_utf8(text, out, 16), text_not_valid);
         EXPECT_EQ(out[0], 0);
         EXPECT_EQ(text16_to_utf8_copy(text), nullptr);
     }

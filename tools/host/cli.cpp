@@ -44,9 +44,8 @@ static int is(const char16_t* a, const char16_t* b) { return text16_equal(a, b);
 
 static int parse_int(const char16_t* text, int low, int high, int* out)
 {
-    int ok = 0;
-    long long v = text16_to_integer(text, &ok);
-    if (!ok || v < low || v > high) return -1;
+    long long v = 0;
+    if (!text16_to_integer(text, &v) || v < low || v > high) return -1;
     *out = (int)v;
     return 0;
 }
@@ -94,9 +93,9 @@ int parse_command_line(int argc, const char16_t* const* argv, host_options* o, c
         } else if (is(a, u"--max-seconds")) {
             bad = parse_int(value, 1, 2147483647, &o->max_seconds), i++;
         } else if (is(a, u"--max-wav-bytes")) {  // not in the usage: for tests of the size limit
-            int ok = 0;
-            o->max_wav_bytes = text16_to_integer(value, &ok);
-            bad = !ok || o->max_wav_bytes < 1;
+            long long bytes = 0;
+            bad = !text16_to_integer(value, &bytes) || bytes < 1;
+            o->max_wav_bytes = bad ? 0 : bytes;
             i++;
         } else if (is(a, u"--buffer")) {
             bad = parse_int(value, 100, 10000, &o->buffer_ms), i++;

@@ -242,7 +242,7 @@ int host_list_folder(const char16_t* path, void (*visit)(void* context, const ch
 
 int host_user_settings_folder(char16_t* buffer, int capacity)
 {
-    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity);
+    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity) ? text16_length(buffer) : 0;
 }
 
 int host_program_folder(char16_t* buffer, int capacity)

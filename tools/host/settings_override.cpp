@@ -17,7 +17,7 @@ void settings_file_path(const char16_t* plugin_path, char16_t* out, int capacity
     char16_t user_folder[settings_path_units], own_folder[settings_path_units];
     if (host_user_settings_folder(user_folder, settings_path_units) > 0 &&
         settings_user_paths(user_folder, host_path_separator, own_folder, out,
-                            capacity < settings_path_units ? capacity : settings_path_units) == 0 &&
+                            capacity < settings_path_units ? capacity : settings_path_units) &&
         host_file_exists(out))
         return;
     settings_file_beside(plugin_path, host_path_separator, out,
@@ -81,7 +81,7 @@ int settings_override_begin(settings_override* o, void* library, const char16_t*
     char number[16];
     snprintf(number, sizeof number, "%d", value);
     ini_edit edit;
-    if (ini_edit_set(original, (size_t)original_size, "velloq", key, number, &edit) != 0)
+    if (!ini_edit_set(original, (size_t)original_size, "velloq", key, number, &edit))
         return say(error, error_capacity, "the setting cannot be written into the settings file");
 
     switch (host_make_private_folder(o->folder, host_path_capacity)) {
@@ -99,7 +99,7 @@ int settings_override_begin(settings_override* o, void* library, const char16_t*
     // The plug-in finds its file there only when the path fits its buffers; a copy it would
     // not find would leave the setting off without a word.
     char16_t file[settings_path_units];
-    if (settings_user_paths(o->folder, host_path_separator, o->own_folder, file, settings_path_units) != 0) {
+    if (!settings_user_paths(o->folder, host_path_separator, o->own_folder, file, settings_path_units)) {
         settings_override_end(o);
         snprintf(error, (size_t)error_capacity,
                  "the temporary folder's path (TMPDIR) is too long for the plug-in, which finds its settings "

@@ -181,7 +181,7 @@ static platform_result write_values(const char* path, const char* section, const
         if (error == ENOENT) {
             char* text = nullptr;
             size_t size = 0;
-            if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size) == 0)
+            if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size))
                 result = write_new_file(target, text, size);
             free(text);
         } else {
@@ -203,7 +203,7 @@ static platform_result write_values(const char* path, const char* section, const
     if (read_open_file(fd, &info, &old) == 0) {
         char* text = nullptr;
         size_t size = 0;
-        if (ini_text_with_values(old.bytes, old.size, section, values, count, &text, &size) != 0)
+        if (!ini_text_with_values(old.bytes, old.size, section, values, count, &text, &size))
             result = platform_refused;
         else
             result = rewrite_in_place(fd, &old, text, size);

@@ -12,7 +12,7 @@
 platform_result platform_user_settings_folder(char16_t* buffer, int capacity)
 {
     if (!buffer || capacity < 1) return platform_refused;
-    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity) > 0 ? platform_ok
+    return xdg_config_folder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), buffer, capacity) ? platform_ok
                                                                                               : platform_refused;
 }
 

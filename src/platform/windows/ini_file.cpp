@@ -163,7 +163,7 @@ static platform_result write_values(const char16_t* path, const char* section, c
         if (error != ERROR_FILE_NOT_FOUND) return windows_error_result(error);
         char* text = nullptr;
         size_t size = 0;
-        if (ini_text_with_values(nullptr, 0, section, values, count, &text, &size) != 0) return platform_refused;
+        if (!ini_text_with_values(nullptr, 0, section, values, count, &text, &size)) return platform_refused;
         platform_result result = write_new_file(path, text, size);
         free(text);
         return result;
@@ -184,7 +184,7 @@ static platform_result write_values(const char16_t* path, const char* section, c
     } else {
         char* text = nullptr;
         size_t size = 0;
-        if (ini_text_with_values(old, old_size, section, values, count, &text, &size) == 0)
+        if (ini_text_with_values(old, old_size, section, values, count, &text, &size))
             result = rewrite_in_place(file, old, old_size, text, size);
         free(text);
     }
