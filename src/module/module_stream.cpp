@@ -13,7 +13,7 @@ load_result module_stream_open(module_stream* stream, FILE* file)
     stream->file = file;
     stream->size = size > (int64_t)module_stream_max_bytes ? module_stream_max_bytes : (uint32_t)size;
     stream->position = 0;
-    stream->file_in_step = 0;
+    stream->file_at_position = 0;
     return load_ok;
 }
 
@@ -25,13 +25,13 @@ static unsigned long stream_read(void* destination, unsigned long length, unsign
     uint32_t left = stream->size > stream->position ? stream->size - stream->position : 0;
     if (count > left / length) count = left / length;
     if (count == 0) return 0;
-    if (!stream->file_in_step) {
+    if (!stream->file_at_position) {
         if (platform_seek_from_start(stream->file, stream->position) != platform_ok) return 0;
-        stream->file_in_step = 1;
+        stream->file_at_position = 1;
     }
     size_t got = fread(destination, length, count, stream->file);
     stream->position += (uint32_t)(got * length);
-    if (got < count) stream->file_in_step = 0;  // part of an element may have been taken
+    if (got < count) stream->file_at_position = 0;  // part of an element may have been taken
     return (unsigned long)got;
 }
 
@@ -45,7 +45,7 @@ static int stream_seek(void* raw, long offset, int whence)
     if (target < 0 || target > (int64_t)module_stream_max_bytes) return -1;
     if ((uint32_t)target != stream->position) {
         stream->position = (uint32_t)target;
-        stream->file_in_step = 0;
+        stream->file_at_position = 0;
     }
     return 0;
 }

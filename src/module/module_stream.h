@@ -22,7 +22,7 @@ struct module_stream {
     FILE* file;
     uint32_t size;      // bytes shown to libxmp
     uint32_t position;  // where libxmp's next read starts
-    int file_in_step;   // 1 when the file's own position is position
+    int file_at_position;  // 1 when the file's own position is position
 };
 
 // Starts a stream over an open file (positioned anywhere): load_ok, or load_unreadable when

@@ -75,13 +75,13 @@ std::string read_all(const std::u16string& path)
 
 int return_argument(void* argument) { return (int)(intptr_t)argument; }
 
-struct gate {
+struct release_signal {
     HANDLE release;
 };
 
 int wait_for_release(void* raw)
 {
-    WaitForSingleObject(((gate*)raw)->release, INFINITE);
+    WaitForSingleObject(((release_signal*)raw)->release, INFINITE);
     return 5;
 }
 
@@ -98,7 +98,7 @@ TEST(WindowsThreads, EntryResultIsTheExitCode)
 
 TEST(WindowsThreads, WaitTimesOutWhileTheThreadRuns)
 {
-    gate g = {CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    release_signal g = {CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     platform_thread* thread = nullptr;
     ASSERT_EQ(platform_thread_start(wait_for_release, &g, &thread), platform_ok);
     EXPECT_FALSE(platform_thread_ended(thread, 0));

@@ -32,12 +32,12 @@ struct platform_thread {
     std::atomic<int> finished;
     pthread_mutex_t mutex;
     pthread_cond_t ended;
-    std::atomic<int> owners;  // the thread itself and the handle; the last one frees
+    std::atomic<int> holders;  // the thread itself and the handle; the last one frees
 };
 
 static void release_thread_record(platform_thread* t)
 {
-    if (t->owners.fetch_sub(1) == 1) {
+    if (t->holders.fetch_sub(1) == 1) {
         pthread_mutex_destroy(&t->mutex);
         pthread_cond_destroy(&t->ended);
         delete t;
@@ -66,7 +66,7 @@ platform_result platform_thread_start(platform_thread_entry entry, void* argumen
     t->entry = entry;
     t->argument = argument;
     t->finished.store(0);
-    t->owners.store(2);
+    t->holders.store(2);
     pthread_mutex_init(&t->mutex, nullptr);
     // The stop's bounded wait counts on a clock that no one can set.
     pthread_condattr_t attributes;
