@@ -118,6 +118,14 @@ static const char* line_break_of(const char* bytes, size_t size)
     return "\r\n";
 }
 
+// What ends a last line that lacks its "\n": the file's line break, or only "\n" after a "\r"
+// that the reader already takes as the line's end (a whole break there would make that "\r"
+// part of the line, and "[velloq\r" would name another section).
+static const char* break_ending(const char* bytes, size_t end, const char* line_break)
+{
+    return end > 0 && bytes[end - 1] == '\r' ? "\n" : line_break;
+}
+
 static int has_line_break(const char* text) { return strchr(text, '\r') != nullptr || strchr(text, '\n') != nullptr; }
 
 static int name_is_writable(const char* name, int is_section)
@@ -157,7 +165,10 @@ bool ini_edit_set(const char* bytes, size_t size, const char* section, const cha
         add_piece(edit, old + place.value_end, size - place.value_end);
     } else if (place.section_found) {
         add_piece(edit, old, place.section_end);
-        if (!place.section_end_has_break) add_piece(edit, line_break, break_size);
+        if (!place.section_end_has_break) {
+            const char* ending = break_ending(old, place.section_end, line_break);
+            add_piece(edit, ending, strlen(ending));
+        }
         add_piece(edit, key, strlen(key));
         add_piece(edit, "=", 1);
         add_piece(edit, value, strlen(value));
@@ -165,7 +176,10 @@ bool ini_edit_set(const char* bytes, size_t size, const char* section, const cha
         add_piece(edit, old + place.section_end, size - place.section_end);
     } else {
         add_piece(edit, old, size);
-        if (size > 0 && old[size - 1] != '\n') add_piece(edit, line_break, break_size);
+        if (size > 0 && old[size - 1] != '\n') {
+            const char* ending = break_ending(old, size, line_break);
+            add_piece(edit, ending, strlen(ending));
+        }
         add_piece(edit, "[", 1);
         add_piece(edit, section, strlen(section));
         add_piece(edit, "]", 1);

@@ -53,6 +53,11 @@ TEST(IniText, SetChangesOneValueAndKeepsEveryOtherByte)
         {"[velloq]\na=1\n[z]\n[velloq]\nplay_all=0\n", "play_all", "[velloq]\na=1\n[z]\n[velloq]\nplay_all=1\n"},
         // No such section: it goes at the end, after a line break the last line lacked.
         {"[other]\nseparation=10", "play_all", "[other]\nseparation=10\n[velloq]\nplay_all=1\n"},
+        // A last line ending in a lone "\r" already reads as ended: only its "\n" is added, so
+        // that the "\r" does not become part of the section's name or of a value.
+        {"[velloq\r", "play_all", "[velloq\r\nplay_all=1\r\n"},
+        {"[velloq]\na=5\r", "play_all", "[velloq]\na=5\r\nplay_all=1\n"},
+        {"[other]\r\nq=1\r", "play_all", "[other]\r\nq=1\r\n[velloq]\r\nplay_all=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before ? c.before : "(nothing)");
