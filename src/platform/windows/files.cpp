@@ -35,21 +35,19 @@ static int has_unpaired_surrogate(const char16_t* text)
 
 static char16_t ascii_upper(char16_t c) { return c >= u'a' && c <= u'z' ? (char16_t)(c - 32) : c; }
 
-static int is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // The device and pipe namespaces (\\.\ and \\?\) hold pipes, ports, consoles and raw
 // volumes; only a drive path (\\?\C:\...) or a network path (\\?\UNC\...) behind the
 // prefix names a file.
 static int names_device_namespace(const char16_t* path)
 {
-    if (!is_separator(path[0]) || !is_separator(path[1]) || (path[2] != u'.' && path[2] != u'?') ||
-        !is_separator(path[3]))
+    if (!platform_is_path_separator(path[0]) || !platform_is_path_separator(path[1]) || (path[2] != u'.' && path[2] != u'?') ||
+        !platform_is_path_separator(path[3]))
         return 0;
     const char16_t* rest = path + 4;
     char16_t letter = ascii_upper(rest[0]);
-    if (letter >= u'A' && letter <= u'Z' && rest[1] == u':' && is_separator(rest[2]) && rest[3]) return 0;
+    if (letter >= u'A' && letter <= u'Z' && rest[1] == u':' && platform_is_path_separator(rest[2]) && rest[3]) return 0;
     if (ascii_upper(rest[0]) == u'U' && ascii_upper(rest[1]) == u'N' && ascii_upper(rest[2]) == u'C' &&
-        is_separator(rest[3]))
+        platform_is_path_separator(rest[3]))
         return 0;
     return 1;
 }
@@ -59,9 +57,7 @@ static int names_device_namespace(const char16_t* path)
 // without trailing spaces.
 static int names_reserved_device(const char16_t* path)
 {
-    const char16_t* name = path;
-    for (const char16_t* p = path; *p; p++)
-        if (is_separator(*p)) name = p + 1;
+    const char16_t* name = platform_file_part(path);
     if (name == path && name[0] && name[1] == u':') name += 2;  // "C:nul.med"
     char16_t base[8];
     int n = 0;

@@ -110,9 +110,7 @@ static platform_result rewrite_in_place(HANDLE file, const char* old, size_t old
 // velloq.ini, so it fits wherever the settings file's own name does.
 static platform_result write_new_file(const char16_t* path, const char* text, size_t size)
 {
-    int length = 0, name_start = 0;
-    for (; path[length]; length++)
-        if (path[length] == u'\\' || path[length] == u'/') name_start = length + 1;
+    int name_start = (int)(platform_file_part(path) - path);
     wchar_t* temp = (wchar_t*)malloc(((size_t)name_start + 16) * sizeof(wchar_t));
     if (!temp) return platform_failed;
     for (int i = 0; i < name_start; i++) temp[i] = (wchar_t)path[i];
